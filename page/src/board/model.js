@@ -1,0 +1,36 @@
+// The routine board: an ordered list of entries, each a copy of a catalogue
+// item's name with its own minutes and seconds field texts. The durations
+// belong to the entry, so removing one entry leaves the others' durations as
+// the user typed them. While a run is under way the list cannot change.
+
+export const ALERT_REMOVE_WHILE_RUNNING =
+  'No se puede eliminar un item mientras el temporizador está en ejecución';
+export const ALERT_CLEAR_WHILE_RUNNING =
+  'No se puede eliminar los items mientras el temporizador está en ejecución';
+
+let nextId = 1;
+
+export function newEntry(name) {
+  return { id: nextId++, name, minutes: '0', seconds: '0' };
+}
+
+// A drop adds an entry only for a catalogue drag with a non-empty name while
+// no run is under way; every other drop is silently ignored.
+export function dropName(entries, { name, fromCatalogue, running }) {
+  if (!fromCatalogue || running || !name) return entries;
+  return [...entries, newEntry(name)];
+}
+
+export function removeEntry(entries, id, running) {
+  if (running) return { entries, alert: ALERT_REMOVE_WHILE_RUNNING };
+  return { entries: entries.filter((e) => e.id !== id) };
+}
+
+export function clearEntries(entries, running) {
+  if (running) return { entries, alert: ALERT_CLEAR_WHILE_RUNNING };
+  return { entries: [] };
+}
+
+export function setField(entries, id, field, text) {
+  return entries.map((e) => (e.id === id ? { ...e, [field]: text } : e));
+}
