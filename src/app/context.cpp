@@ -1,0 +1,51 @@
+#include "app/context.hpp"
+
+#include <openssl/rand.h>
+
+#include <cstdlib>
+
+#include "assets/assets.hpp"
+
+namespace corvane::app {
+
+namespace {
+
+std::string setting(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+std::expected<std::string, std::string> random_key() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::unexpected("no random source for the launch key");
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += kHex[b >> 4];
+    key += kHex[b & 15];
+  }
+  return key;
+}
+
+}  // namespace
+
+std::expected<Context, std::string> build_context() {
+  // The start page must be there and whole; everything else is served on request.
+  if (auto index = assets::load("/index.html"); !index) return std::unexpected(index.error());
+
+  auto key = random_key();
+  if (!key) return std::unexpected(key.error());
+
+  Context context;
+  context.launch_key = std::move(*key);
+  context.page_settings = {
+      {"spotifyApiUrl", setting("CORVANE_SPOTIFY_API_URL", "https://api.spotify.com")},
+      {"spotifySdkUrl", setting("CORVANE_SPOTIFY_SDK_URL", "https://sdk.scdn.co/spotify-player.js")},
+      {"spotifyClientId", setting("CORVANE_SPOTIFY_CLIENT_ID", CORVANE_DEFAULT_CLIENT_ID)},
+  };
+  const char* automation = std::getenv("CORVANE_AUTOMATION");
+  context.automation = automation != nullptr && std::string(automation) == "1";
+  return context;
+}
+
+}  // namespace corvane::app

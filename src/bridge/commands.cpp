@@ -1,0 +1,116 @@
+#include "bridge/commands.hpp"
+
+#include "bridge/opener_scope.hpp"
+#include "signin/login.hpp"
+#include "storage/list_file.hpp"
+
+namespace corvane::bridge {
+
+namespace {
+
+std::string backquoted(std::string_view text) { return "`" + std::string(text) + "`"; }
+
+// How the JSON reader names a value of the wrong type.
+std::string describe_type(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "boolean `" + value.dump() + "`";
+    case Json::value_t::number_integer: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+Result greet(const Call& call) {
+  auto name = string_argument(call, "name");
+  if (!name) return std::unexpected(name.error());
+  return Json("Hola, " + *name + "! Sos un reberendo pelotudo!");
+}
+
+Result read_list(const Call& call) {
+  auto name_file = string_argument(call, "nameFile");
+  if (!name_file) return std::unexpected(name_file.error());
+  auto text = storage::read_file_list(*name_file);
+  if (!text) return std::unexpected(text.error());
+  return Json(std::move(*text));
+}
+
+Result create_list(const Call& call) {
+  auto text = string_argument(call, "text");
+  if (!text) return std::unexpected(text.error());
+  auto name_file = string_argument(call, "nameFile");
+  if (!name_file) return std::unexpected(name_file.error());
+  if (auto written = storage::create_file_list(*text, *name_file); !written) return std::unexpected(written.error());
+  return Json(nullptr);
+}
+
+Result window_size(const AppHandle& app) {
+  auto size = app.window_size();
+  if (!size) return std::unexpected(size.error());
+  return Json::array({(*size)[0], (*size)[1]});
+}
+
+Outcome login(const Call& call, const AppHandle& app) {
+  // The arguments are decoded on the worker too, so the handler returns at once.
+  return Deferred{[call, app]() -> Result {
+    auto client_id = string_argument(call, "clientId");
+    if (!client_id) return std::unexpected(client_id.error());
+    auto token = signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri});
+    if (!token) return std::unexpected(token.error());
+    return Json(std::move(*token));
+  }};
+}
+
+Result open_url(const Call& call, const AppHandle& app) {
+  auto url = string_argument(call, "url");
+  if (!url) return std::unexpected(url.error());
+  if (!opener_may_open(*url)) return std::unexpected("Not allowed to open url " + *url);
+  if (auto opened = app.open_uri(*url); !opened) return std::unexpected(opened.error());
+  return Json(nullptr);
+}
+
+Outcome plugin_call(const Call& call, const AppHandle& app) {
+  // The page's only plug-in is the opener; its URL scope is checked before anything opens.
+  if (call.name == "plugin:opener|open_url") return open_url(call, app);
+  return Result(std::unexpected("Command " + call.name + " not allowed by ACL"));
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key) {
+  const std::string prefix = "invalid args " + backquoted(key) + " for command " + backquoted(call.name) + ": ";
+  if (!call.args) {
+    return std::unexpected(prefix + "command " + call.name + " expected a value for key " + std::string(key) +
+                           " but the IPC call used a bytes payload");
+  }
+  const Json& args = *call.args;
+  auto it = args.is_object() ? args.find(key) : args.end();
+  if (it == args.end()) {
+    return std::unexpected(prefix + "command " + call.name + " missing required key " + std::string(key));
+  }
+  if (!it->is_string()) return std::unexpected(prefix + "invalid type: " + describe_type(*it) + ", expected a string");
+  return it->get<std::string>();
+}
+
+Outcome dispatch(const Call& call, const AppHandle& app) {
+  const std::string& name = call.name;
+  if (name.starts_with("plugin:")) return plugin_call(call, app);
+  if (name == "greet") return greet(call);
+  if (name == "temporizador") return Result(Json("El temporizador se ha iniciado"));
+  if (name == "login_spotify") return login(call, app);
+  if (name == "read_file_list") return read_list(call);
+  if (name == "get_window_size") return window_size(app);
+  if (name == "create_file_list") return create_list(call);
+  return Result(std::unexpected("Command " + name + " not found"));
+}
+
+std::string encode_answer(const Result& result) {
+  Json envelope = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};
+  // Text that is not UTF-8 never reaches an answer whole; replace it rather than fail.
+  return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace corvane::bridge

@@ -1,0 +1,53 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+namespace corvane::bridge {
+
+using Json = nlohmann::json;
+
+// A command's answer: a JSON success value, or the error text that rejects the call.
+using Result = std::expected<Json, std::string>;
+
+// One call from the page. `args` is empty when the page sent raw bytes instead of an object.
+struct Call {
+  std::string name;
+  std::optional<Json> args;
+};
+
+using WindowSize = std::array<uint32_t, 2>;
+
+// What the shell lends the commands that need it (the application handle).
+// Both functions may be called from a worker thread; the shell marshals them.
+struct AppHandle {
+  std::function<std::expected<WindowSize, std::string>()> window_size;
+  std::function<std::expected<void, std::string>(const std::string& uri)> open_uri;
+};
+
+// Work that must not run on the main thread; the shell runs it on a worker and
+// answers the call with its result on the main thread.
+struct Deferred {
+  std::function<Result()> run;
+};
+
+using Outcome = std::variant<Result, Deferred>;
+
+// Runs the application command or plug-in call named in `call`.
+// Unknown commands are rejected with "Command <name> not found"; plug-in calls
+// that the access rules do not grant with "Command <name> not allowed by ACL".
+Outcome dispatch(const Call& call, const AppHandle& app);
+
+// Decodes the string argument `key` of `command`, with the bridge's error texts.
+std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key);
+
+// The JSON text that carries an answer back to the page.
+std::string encode_answer(const Result& result);
+
+}  // namespace corvane::bridge

@@ -1,0 +1,53 @@
+#include "shell/scheme.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app/config.hpp"
+#include "assets/assets.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+void fail(WebKitURISchemeRequest* request, const std::string& message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr || g_strcmp0(g_uri_get_host(uri), "app") != 0) {
+    if (uri != nullptr) g_uri_unref(uri);
+    return fail(request, "unknown host");
+  }
+  // The path arrives percent-encoded; the table holds plain paths.
+  char* path = g_uri_unescape_string(g_uri_get_path(uri), nullptr);
+  g_uri_unref(uri);
+  auto asset = assets::load(path != nullptr ? path : "/");
+  g_free(path);
+  if (!asset) return fail(request, asset.error());
+
+  const gsize size = asset->bytes.size();
+  auto* owned = new std::string(std::move(asset->bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(owned->data(), size,
+                                             [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  const std::string content_type(asset->content_type);
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
+
+void register_scheme(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, config::kScheme, serve, nullptr, nullptr);
+}
+
+}  // namespace corvane::shell

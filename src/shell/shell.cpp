@@ -1,0 +1,149 @@
+#include "shell/shell.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/config.hpp"
+#include "shell/bridge_transport.hpp"
+#include "shell/navigation.hpp"
+#include "shell/scheme.hpp"
+#include "storage/list_file.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+std::filesystem::path cache_dir() {
+  const char* cache_home = std::getenv("XDG_CACHE_HOME");
+  if (cache_home != nullptr && std::filesystem::path(cache_home).is_absolute()) {
+    return std::filesystem::path(cache_home) / config::kIdentifier;
+  }
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".cache" / config::kIdentifier;
+}
+
+// Local storage lives under the per-user data folder so it survives restarts.
+WebKitWebContext* make_web_context() {
+  auto data = storage::app_data_dir();
+  const std::string data_dir = (data ? *data : cache_dir()) / "webview";
+  const std::string cache = cache_dir() / "webview";
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  return context;
+}
+
+struct MinSize {
+  int width, height;
+};
+
+void apply_min_size(GtkWidget* window, const MinSize& size) {
+  // GTK's hint is in logical pixels; the wanted minimum is in physical pixels.
+  const int scale = std::max(1, gtk_widget_get_scale_factor(window));
+  GdkGeometry geometry{};
+  geometry.min_width = (size.width + scale - 1) / scale;
+  geometry.min_height = (size.height + scale - 1) / scale;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+}
+
+void on_scale_changed(GtkWidget* window, GParamSpec*, gpointer data) {
+  apply_min_size(window, *static_cast<MinSize*>(data));
+}
+
+struct AutomationState {
+  GtkWidget* view;
+};
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+  return WEBKIT_WEB_VIEW(static_cast<AutomationState*>(data)->view);
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, config::kMainWindowTitle);
+  webkit_application_info_set_version(info, 2, 2, 5);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+}  // namespace
+
+Window* Shell::find_window(const std::string& label) {
+  return main_.window != nullptr && main_.label == label ? &main_ : nullptr;
+}
+
+std::expected<bridge::WindowSize, std::string> Shell::inner_size(const Window& window) const {
+  if (window.view == nullptr || !gtk_widget_get_realized(window.view)) {
+    return std::unexpected("the window size cannot be read: the window is not shown");
+  }
+  GtkAllocation allocation;
+  gtk_widget_get_allocation(window.view, &allocation);
+  const int scale = gtk_widget_get_scale_factor(window.view);
+  if (allocation.width < 0 || allocation.height < 0 || scale < 1) {
+    return std::unexpected("the window size cannot be read");
+  }
+  return bridge::WindowSize{static_cast<uint32_t>(allocation.width * scale),
+                            static_cast<uint32_t>(allocation.height * scale)};
+}
+
+void Shell::set_min_inner_size(Window& window, int width, int height) {
+  auto* size = new MinSize{width, height};
+  apply_min_size(window.window, *size);
+  g_signal_connect_data(window.window, "notify::scale-factor", G_CALLBACK(on_scale_changed), size,
+                        [](gpointer data, GClosure*) { delete static_cast<MinSize*>(data); }, GConnectFlags{});
+}
+
+int Shell::run(const SetupHook& setup) {
+  // The command line belongs to nobody: GTK must not read --display, --help and the like.
+  gtk_init(nullptr, nullptr);
+
+  WebKitWebContext* web_context = make_web_context();
+  register_scheme(web_context);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  BridgeTransport transport(*this, content);
+
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                            content, "website-policies", policies, "is-controlled-by-automation",
+                                            context_.automation ? TRUE : FALSE, nullptr));
+  g_object_unref(policies);
+
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  watch_navigation(WEBKIT_WEB_VIEW(view));
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config::kMainWindowTitle);
+  gtk_window_set_default_size(GTK_WINDOW(window), config::kWindowWidth, config::kWindowHeight);
+  gtk_window_set_icon_name(GTK_WINDOW(window), config::kIdentifier);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  main_ = Window{config::kMainWindowLabel, window, view};
+
+  AutomationState automation{view};
+  if (context_.automation) {
+    webkit_web_context_set_automation_allowed(web_context, TRUE);
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &automation);
+    // The driver ends a session by closing the view: that closes the application.
+    g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  }
+
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), config::kStartPage);
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(view);
+
+  setup(*this);
+  gtk_main();
+  main_ = Window{};
+  g_object_unref(web_context);
+  return 0;
+}
+
+}  // namespace corvane::shell

@@ -1,0 +1,45 @@
+#pragma once
+// The web-view shell: the only code that knows GTK and WebKit.
+#include <functional>
+#include <string>
+
+#include "app/context.hpp"
+#include "bridge/commands.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace corvane::shell {
+
+struct Window {
+  std::string label;
+  GtkWidget* window = nullptr;
+  GtkWidget* view = nullptr;
+};
+
+// Called once after the windows exist and before the loop handles input.
+using SetupHook = std::function<void(class Shell&)>;
+
+class Shell {
+ public:
+  explicit Shell(const app::Context& context) : context_(context) {}
+
+  // Creates the window "main", loads the start page, runs the setup hook, then
+  // runs the event loop until the window closes. Returns the process exit status.
+  int run(const SetupHook& setup);
+
+  Window* find_window(const std::string& label);
+
+  // The window's inner size in physical pixels (the web view's allocation × scale).
+  std::expected<bridge::WindowSize, std::string> inner_size(const Window& window) const;
+
+  // Sets the minimum inner size in physical pixels; kept right when the scale changes.
+  void set_min_inner_size(Window& window, int width, int height);
+
+  const app::Context& context() const { return context_; }
+
+ private:
+  const app::Context& context_;
+  Window main_;
+};
+
+}  // namespace corvane::shell

@@ -1,0 +1,27 @@
+#pragma once
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace corvane::storage {
+
+// The application's identifier; it names the per-user data folder.
+inline constexpr const char* kAppIdentifier = "com.corvane.app";
+
+// $XDG_DATA_HOME/com.corvane.app, or ~/.local/share/com.corvane.app.
+// Fails with "unknown path" when neither XDG_DATA_HOME nor HOME names an absolute folder.
+std::expected<std::filesystem::path, std::string> app_data_dir();
+
+// Replaces the named list file's content with `text`, creating the data folder
+// (readable by the user only) when it is missing. The new text is written to a
+// temporary file in the same folder and renamed over the list file, so a failure
+// leaves the old text whole.
+std::expected<void, std::string> create_file_list(const std::string& text, const std::string& name_file);
+
+// The whole text of the named list file; a missing file is first created empty.
+std::expected<std::string, std::string> read_file_list(const std::string& name_file);
+
+// A bare file name: not empty, not "." or "..", none of "/", "\" and ":".
+bool is_bare_file_name(const std::string& name);
+
+}  // namespace corvane::storage

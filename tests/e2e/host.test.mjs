@@ -1,0 +1,120 @@
+// The native host in the real window: embedded page, command bridge, list file,
+// window size, storage across restarts, outside links and the access rules.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmod, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { makeDirs, registerStandInBrowser, startApp } from './lib/app.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(check, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) return value;
+    await sleep(100);
+  }
+}
+
+describe('native host', () => {
+  let app;
+  let opened;
+
+  before(async () => {
+    const dirs = await makeDirs();
+    opened = path.join(dirs.root, 'opened.txt');
+    const browser = path.join(dirs.root, 'browser.sh');
+    await writeFile(browser, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`);
+    await chmod(browser, 0o755);
+    await registerStandInBrowser(dirs, browser);
+    app = await startApp({ dirs });
+  });
+
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('the page comes from the embedded assets', async () => {
+    const page = await app.driver.executeScript(`return {
+      origin: location.origin, href: location.href, title: document.title,
+      script: document.querySelector('script[type=module]').getAttribute('src'),
+      style: document.querySelector('link[rel=stylesheet]').getAttribute('href'),
+      version: document.body.innerText.includes('Version: 2.2.5'),
+    }`);
+    assert.equal(page.href, 'corvane://app/index.html');
+    assert.match(page.script, /^\/assets\/index-[A-Za-z0-9_-]+\.js$/);
+    assert.match(page.style, /^\/assets\/index-[A-Za-z0-9_-]+\.css$/);
+    assert.ok(page.version);
+    // Unknown paths serve the start page; every fetch of the origin succeeds.
+    const fallback = await app.driver.executeAsyncScript(`const done = arguments[0];
+      fetch('/no/such/file').then(async (r) => done({ status: r.status, type: r.headers.get('content-type'),
+        root: (await r.text()).includes('<div id="root">') }), (e) => done(String(e)));`);
+    assert.deepEqual(fallback, { status: 200, type: 'text/html', root: true });
+  });
+
+  test('commands answer through window.__corvane.invoke', async () => {
+    assert.deepEqual(await app.invoke('greet', { name: 'Ana' }), { ok: true, value: 'Hola, Ana! Sos un reberendo pelotudo!' });
+    assert.deepEqual(await app.invoke('temporizador', {}), { ok: true, value: 'El temporizador se ha iniciado' });
+    assert.deepEqual(await app.invoke('Greet', {}), { ok: false, error: 'Command Greet not found' });
+    assert.deepEqual(await app.invoke('read_file_list', {}), {
+      ok: false,
+      error: 'invalid args `nameFile` for command `read_file_list`: command read_file_list missing required key nameFile',
+    });
+    assert.deepEqual(await app.invoke('read_file_list', { nameFile: '../x.txt' }), { ok: false, error: 'invalid file name' });
+  });
+
+  test('the list file round-trips through the data folder', async () => {
+    assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: true, value: '' });
+    const text = 'Sentadillas;Abdominales día 2';
+    assert.deepEqual(await app.invoke('create_file_list', { text, nameFile: 'list.txt' }), { ok: true, value: null });
+    assert.equal(await readFile(path.join(app.dirs.data, 'com.corvane.app', 'list.txt'), 'utf8'), text);
+    assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: true, value: text });
+  });
+
+  test('get_window_size answers the inner size and follows a resize', async () => {
+    assert.deepEqual(await app.invoke('get_window_size', {}), { ok: true, value: [1024, 768] });
+    await app.driver.manage().window().setRect({ width: 1200, height: 900 });
+    const resized = await waitFor(async () => {
+      const answer = await app.invoke('get_window_size', {});
+      return answer.value[0] !== 1024 ? answer : null;
+    });
+    assert.ok(resized, 'the size did not change after the resize');
+    const inner = await app.driver.executeScript('return [innerWidth, innerHeight]');
+    assert.deepEqual(resized.value, inner);
+  });
+
+  test('plug-in calls outside the rules are refused', async () => {
+    assert.deepEqual(await app.invoke('plugin:window|set_size', {}), {
+      ok: false,
+      error: 'Command plugin:window|set_size not allowed by ACL',
+    });
+  });
+
+  test('calls without the launch key are refused', async () => {
+    const answer = await app.driver.executeAsyncScript(`const done = arguments[0];
+      window.webkit.messageHandlers.corvane.postMessage(JSON.stringify({ cmd: 'greet', args: { name: 'x' } }))
+        .then((v) => done('answered: ' + v), (e) => done('refused: ' + e.message));`);
+    assert.match(answer, /^refused: /);
+  });
+
+  test('a plain click on a _blank link goes to the default browser', async () => {
+    await app.driver.executeScript(`const a = document.createElement('a');
+      a.id = 'outside'; a.href = 'https://example.org/path?q=1'; a.target = '_blank'; a.textContent = 'outside';
+      a.style = 'position:fixed;top:300px;left:300px;z-index:99999;font-size:30px';
+      document.body.append(a);`);
+    await app.driver.findElement({ id: 'outside' }).click();
+    const log = await waitFor(() => readFile(opened, 'utf8').catch(() => ''));
+    assert.equal(log, 'https://example.org/path?q=1\n');
+    assert.equal(await app.driver.executeScript('return location.href'), 'corvane://app/index.html');
+  });
+
+  test('local storage survives a restart', async () => {
+    await app.driver.executeScript("localStorage.setItem('corvane-e2e', 'kept'); sessionStorage.setItem('s', '1')");
+    assert.equal(await app.driver.executeScript("return sessionStorage.getItem('s')"), '1');
+    await app.restart();
+    assert.equal(await app.driver.executeScript("return localStorage.getItem('corvane-e2e')"), 'kept');
+    assert.equal(await app.driver.executeScript("return sessionStorage.getItem('s')"), null);
+  });
+});

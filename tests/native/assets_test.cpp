@@ -1,0 +1,58 @@
+// Path resolution, content types and the embedded page.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "assets/assets.hpp"
+
+namespace corvane::assets {
+namespace {
+
+TEST(Resolve, FallsBackToTheStartPage) {
+  const Entry table[] = {
+      {"/index.html", 0, 0, 0}, {"/about.html", 0, 0, 0}, {"/docs/index.html", 0, 0, 0}, {"/favicon.svg", 0, 0, 0}};
+  struct Case {
+    std::string request, served;
+  };
+  const std::vector<Case> cases = {
+      {"", "/index.html"},          {"/", "/index.html"},          {"/favicon.svg", "/favicon.svg"},
+      {"/about", "/about.html"},    {"/docs", "/docs/index.html"}, {"/docs/", "/docs/index.html"},
+      {"/missing", "/index.html"},  {"/missing/", "/index.html"},  {"/FAVICON.SVG", "/index.html"},
+      {"/../etc/passwd", "/index.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve(table, c.request), c.served) << c.request;
+}
+
+TEST(ContentType, FollowsTheExtension) {
+  EXPECT_EQ(content_type_for("/index.html"), "text/html");
+  EXPECT_EQ(content_type_for("/assets/index-abc.css"), "text/css");
+  EXPECT_EQ(content_type_for("/assets/index-abc.js"), "text/javascript");
+  EXPECT_EQ(content_type_for("/favicon.svg"), "image/svg+xml");
+  EXPECT_EQ(content_type_for("/Corvane-icono.png"), "image/png");
+}
+
+TEST(EmbeddedPage, StartPageNamesAssetsOfTheSameBuild) {
+  auto index = load("/");
+  ASSERT_TRUE(index.has_value()) << index.error();
+  EXPECT_EQ(index->path, "/index.html");
+  EXPECT_EQ(index->content_type, "text/html");
+  EXPECT_NE(index->bytes.find("<div id=\"root\"></div>"), std::string::npos);
+
+  // Every script and style sheet the document names is in the table, whole.
+  const std::regex asset_ref(R"re((?:src|href)="(/assets/[^"]+)")re");
+  int found = 0;
+  for (std::sregex_iterator it(index->bytes.begin(), index->bytes.end(), asset_ref), end; it != end; ++it) {
+    const std::string path = (*it)[1];
+    auto asset = load(path);
+    ASSERT_TRUE(asset.has_value()) << path;
+    EXPECT_EQ(asset->path, path);
+    EXPECT_FALSE(asset->bytes.empty());
+    ++found;
+  }
+  EXPECT_EQ(found, 2);
+  EXPECT_TRUE(load("/favicon.svg").has_value());
+  EXPECT_EQ(load("/Corvane-icono.png")->bytes.substr(1, 3), "PNG");
+}
+
+}  // namespace
+}  // namespace corvane::assets

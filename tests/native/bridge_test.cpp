@@ -1,0 +1,154 @@
+// The command table: dispatch by name, argument decoding texts, answers, access rules.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "bridge/commands.hpp"
+#include "bridge/opener_scope.hpp"
+
+namespace corvane::bridge {
+namespace {
+
+struct Recorder {
+  std::vector<std::string> opened;
+  std::expected<WindowSize, std::string> size = WindowSize{1024, 768};
+
+  AppHandle handle() {
+    return AppHandle{
+        .window_size = [this] { return size; },
+        .open_uri = [this](const std::string& uri) -> std::expected<void, std::string> {
+          opened.push_back(uri);
+          return {};
+        },
+    };
+  }
+};
+
+Result run(const std::string& name, std::optional<Json> args, Recorder& recorder) {
+  auto outcome = dispatch(Call{name, std::move(args)}, recorder.handle());
+  auto* result = std::get_if<Result>(&outcome);
+  if (result == nullptr) return std::unexpected("deferred");
+  return *result;
+}
+
+Result run(const std::string& name, Json args = Json::object()) {
+  Recorder recorder;
+  return run(name, std::move(args), recorder);
+}
+
+class TempDataHome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("corvane-bridge-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::filesystem::path root_;
+};
+
+TEST(Dispatch, AnswersTheFixedCommands) {
+  EXPECT_EQ(run("greet", {{"name", "Ana"}}).value(), "Hola, Ana! Sos un reberendo pelotudo!");
+  EXPECT_EQ(run("greet", {{"name", ""}}).value(), "Hola, ! Sos un reberendo pelotudo!");
+  EXPECT_EQ(run("temporizador").value(), "El temporizador se ha iniciado");
+  // Extra keys are ignored.
+  EXPECT_EQ(run("greet", {{"name", "Ana"}, {"other", 1}}).value(), "Hola, Ana! Sos un reberendo pelotudo!");
+}
+
+TEST(Dispatch, RejectsNamesThatAreNotExactlyACommand) {
+  for (const std::string name : {"Greet", "greet ", "GET_WINDOW_SIZE", "read_file_lists", "", "login_spotif"}) {
+    EXPECT_EQ(run(name).error(), "Command " + name + " not found") << name;
+  }
+}
+
+TEST(Dispatch, LoginRunsDeferredAndDecodesOnTheWorker) {
+  Recorder recorder;
+  auto outcome = dispatch(Call{"login_spotify", Json::object()}, recorder.handle());
+  ASSERT_TRUE(std::holds_alternative<Deferred>(outcome));
+  EXPECT_EQ(std::get<Deferred>(outcome).run().error(),
+            "invalid args `clientId` for command `login_spotify`: command login_spotify missing required key clientId");
+  EXPECT_TRUE(recorder.opened.empty());
+}
+
+TEST(ArgumentDecoding, GivesTheExactTexts) {
+  struct Case {
+    std::string command;
+    std::optional<Json> args;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"read_file_list", Json::object(),
+       "invalid args `nameFile` for command `read_file_list`: command read_file_list missing required key nameFile"},
+      {"create_file_list", Json{{"text", "a"}},
+       "invalid args `nameFile` for command `create_file_list`: command create_file_list missing required key "
+       "nameFile"},
+      {"create_file_list", Json::object(),
+       "invalid args `text` for command `create_file_list`: command create_file_list missing required key text"},
+      {"create_file_list", Json{{"text", 5}, {"nameFile", "list.txt"}},
+       "invalid args `text` for command `create_file_list`: invalid type: integer `5`, expected a string"},
+      {"greet", Json{{"name", nullptr}}, "invalid args `name` for command `greet`: invalid type: null, expected a string"},
+      {"greet", Json{{"name", true}},
+       "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
+      {"greet", Json{{"name", Json::array()}},
+       "invalid args `name` for command `greet`: invalid type: sequence, expected a string"},
+      {"greet", std::nullopt,
+       "invalid args `name` for command `greet`: command greet expected a value for key name but the IPC call used a "
+       "bytes payload"},
+  };
+  for (const auto& c : cases) {
+    Recorder recorder;
+    EXPECT_EQ(run(c.command, c.args, recorder).error(), c.error) << c.command;
+  }
+}
+
+TEST_F(TempDataHome, AnIllTypedArgumentLeavesTheFileAlone) {
+  ASSERT_TRUE(run("create_file_list", {{"text", "Sentadillas"}, {"nameFile", "list.txt"}}).has_value());
+  EXPECT_FALSE(run("create_file_list", {{"text", 5}, {"nameFile", "list.txt"}}).has_value());
+  EXPECT_EQ(run("read_file_list", {{"nameFile", "list.txt"}}).value(), "Sentadillas");
+  EXPECT_EQ(run("create_file_list", {{"text", ""}, {"nameFile", "list.txt"}}).value(), nullptr);
+}
+
+TEST(AnswerEncoding, WrapsValuesAndErrors) {
+  EXPECT_EQ(encode_answer(Json("Hola")), R"({"ok":true,"value":"Hola"})");
+  EXPECT_EQ(encode_answer(Json(nullptr)), R"({"ok":true,"value":null})");
+  EXPECT_EQ(encode_answer(Json::array({1024, 768})), R"({"ok":true,"value":[1024,768]})");
+  EXPECT_EQ(encode_answer(std::unexpected<std::string>("día \"x\"")), R"({"ok":false,"error":"día \"x\""})");
+}
+
+TEST(WindowSize, AnswersThePairOrTheError) {
+  Recorder recorder;
+  EXPECT_EQ(run("get_window_size", Json::object(), recorder).value().dump(), "[1024,768]");
+  recorder.size = std::unexpected<std::string>("the window size cannot be read");
+  EXPECT_EQ(run("get_window_size", Json::object(), recorder).error(), "the window size cannot be read");
+}
+
+TEST(PluginCalls, OnlyTheOpenerWithinItsScope) {
+  Recorder recorder;
+  EXPECT_EQ(run("plugin:opener|open_url", Json{{"url", "https://example.org/a"}}, recorder).value(), nullptr);
+  EXPECT_EQ(recorder.opened, std::vector<std::string>{"https://example.org/a"});
+
+  EXPECT_FALSE(run("plugin:opener|open_url", Json{{"url", "file:///etc/passwd"}}, recorder).has_value());
+  EXPECT_EQ(recorder.opened.size(), 1u);
+  for (const std::string name : {"plugin:window|set_size", "plugin:shell|execute", "plugin:opener|open_path"}) {
+    EXPECT_EQ(run(name, Json::object(), recorder).error(), "Command " + name + " not allowed by ACL");
+  }
+  EXPECT_EQ(recorder.opened.size(), 1u);
+}
+
+TEST(OpenerScope, AllowsOnlyTheFourSchemes) {
+  struct Case {
+    std::string url;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"http://a.example/", true},   {"https://a.example/x?y=1", true}, {"HTTPS://A.EXAMPLE/", true},
+      {"mailto:a@b.example", true},  {"tel:+34600000000", true},        {"file:///etc/passwd", false},
+      {"ftp://a.example/", false},   {"javascript:alert(1)", false},    {"corvane://app/", false},
+      {"https://", false},           {"https://a.example/\n-x", false}, {"smb://host/share", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(opener_may_open(c.url), c.allowed) << c.url;
+}
+
+}  // namespace
+}  // namespace corvane::bridge

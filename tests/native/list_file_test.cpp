@@ -1,0 +1,117 @@
+// The list file commands against a real temporary data folder.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "storage/list_file.hpp"
+
+namespace corvane::storage {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ListFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("corvane-list-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    dir_ = root_ / "com.corvane.app";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string raw(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  size_t entries() const {
+    return fs::exists(dir_) ? std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}) : 0;
+  }
+
+  fs::path root_, dir_;
+};
+
+TEST_F(ListFile, FirstReadCreatesAPrivateFolderAndAnEmptyFile) {
+  ASSERT_FALSE(fs::exists(dir_));
+  EXPECT_EQ(read_file_list("list.txt").value(), "");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "list.txt"));
+  struct stat info;
+  ASSERT_EQ(::stat(dir_.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST_F(ListFile, StoresTextExactlyAndReplacesItWhole) {
+  const std::vector<std::string> texts = {"Sentadillas;Flexiones", "Abdominales día 2;Ñandú", "a", "", "\xEF\xBB\xBFx"};
+  for (const auto& text : texts) {
+    ASSERT_TRUE(create_file_list(text, "list.txt").has_value());
+    EXPECT_EQ(raw("list.txt"), text);
+    EXPECT_EQ(read_file_list("list.txt").value(), text);
+  }
+  // Nothing but the list file is left in the folder (no temporary files).
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ListFile, RefusesTextThatIsNotUtf8) {
+  fs::create_directories(dir_);
+  for (const std::string& bytes : {std::string("a\xFF"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80")}) {
+    std::ofstream(dir_ / "list.txt", std::ios::binary) << bytes;
+    EXPECT_EQ(read_file_list("list.txt").error(), "stream did not contain valid UTF-8");
+  }
+}
+
+TEST_F(ListFile, RefusesNamesThatAreNotBareWithoutTouchingTheDisk) {
+  for (const std::string name : {"", ".", "..", "../x.txt", "sub/x.txt", "C:x.txt", "/etc/passwd", "a\\b"}) {
+    EXPECT_EQ(read_file_list(name).error(), "invalid file name") << name;
+    EXPECT_EQ(create_file_list("x", name).error(), "invalid file name") << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_));
+}
+
+TEST_F(ListFile, ADirectoryNamedLikeTheFileGivesTheSystemText) {
+  fs::create_directories(dir_ / "list.txt");
+  EXPECT_EQ(read_file_list("list.txt").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(create_file_list("x", "list.txt").error(), "Is a directory (os error 21)");
+  EXPECT_EQ(entries(), 1u);  // the temporary file was removed
+}
+
+TEST_F(ListFile, AFailedWriteKeepsTheOldTextWhole) {
+  ASSERT_TRUE(create_file_list("Sentadillas;Flexiones", "list.txt").has_value());
+  // A file-size limit makes the write fail part-way, for root as for anyone.
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = {8, old_limit.rlim_max};
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = create_file_list(std::string(64, 'x'), "list.txt");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(result.error(), "File too large (os error 27)");
+  EXPECT_EQ(raw("list.txt"), "Sentadillas;Flexiones");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ListFile, AnUnusableDataFolderGivesTheSystemText) {
+  std::ofstream(root_ / "file") << "x";
+  ::setenv("XDG_DATA_HOME", (root_ / "file").c_str(), 1);
+  EXPECT_EQ(read_file_list("list.txt").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(create_file_list("x", "list.txt").error(), "Not a directory (os error 20)");
+}
+
+TEST_F(ListFile, NoDataFolderGivesUnknownPath) {
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::unsetenv("XDG_DATA_HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(read_file_list("list.txt").error(), "unknown path");
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace corvane::storage
