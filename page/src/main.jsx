@@ -1,5 +1,7 @@
 import { render } from 'preact';
 import { App } from './shell/App.jsx';
 import './styles/index.css';
+import './styles/layout.css';
+import './styles/board.css';
 
 render(<App />, document.getElementById('root'));

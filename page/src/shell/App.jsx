@@ -1,14 +1,156 @@
-export const VERSION = '2.2.5';
+import { useEffect, useState } from 'preact/hooks';
+import { invoke } from '../bridge.js';
+import { AddItemForm } from '../catalogue/AddItemForm.jsx';
+import { CatalogueColumn } from '../catalogue/CatalogueColumn.jsx';
+import { TrashTarget } from '../catalogue/TrashTarget.jsx';
+import { createCatalogueStore } from '../catalogue/store.js';
+import { RoutineBoard } from '../board/RoutineBoard.jsx';
+import { clearEntries, dropName, removeEntry, setField } from '../board/model.js';
+import { TimerControls } from '../timer/TimerControls.jsx';
+import { useIntervalTimer } from '../timer/useIntervalTimer.js';
+import { SettingsBlock } from '../music/SettingsBlock.jsx';
+import { PlayerBar } from '../music/PlayerBar.jsx';
+import { createMusicSession } from '../music/session.js';
+import { Footer } from './Footer.jsx';
+import { panelStyles, panelsFromWindowSize } from './layout.js';
 
+const catalogueStore = createCatalogueStore({ invoke, session: window.sessionStorage });
+
+// The page's root: holds the page-wide state, hands each part its values and
+// operations, and runs the start-up sequence once after the first drawing.
 export function App() {
+  const [panels, setPanels] = useState({ panelWidth: 0, panelHeight: 0 });
+  const [addItem, setAddItem] = useState(false);
+  const [items, setItems] = useState([]);
+  const [droppedItems, setDroppedItems] = useState([]);
+  const [dragFlag, setDragFlag] = useState(false);
+  const [itemTemp, setItemTemp] = useState(0);
+  const [trashHover, setTrashHover] = useState(false);
+  const [currentRunning, setCurrentRunning] = useState(false);
+  const [settings, setSettings] = useState(false);
+  const [token, setToken] = useState(null);
+  const [music] = useState(() => createMusicSession({ setToken, setSettings }));
+  const timer = useIntervalTimer(droppedItems, setCurrentRunning);
+
+  function refreshWindowSize() {
+    invoke('get_window_size')
+      .then(([width, height]) => setPanels(panelsFromWindowSize([width, height], window.devicePixelRatio)))
+      .catch((error) => console.error('Error getting window size:', error));
+  }
+
+  function loadCatalogue() {
+    catalogueStore
+      .load()
+      .then((names) => {
+        if (names !== null) setItems(names);
+      })
+      .catch(() => {});
+  }
+
+  useEffect(() => {
+    music.restoreToken();
+    refreshWindowSize();
+    window.addEventListener('resize', refreshWindowSize);
+    loadCatalogue();
+    loadCatalogue();
+  }, []);
+
+  function handlerAddItem() {
+    setAddItem((open) => !open);
+  }
+
+  function handlerAddingItems(name) {
+    if (name.trim() === '') return;
+    setItems((list) => [...list, name]);
+    catalogueStore.add(name).catch(() => {});
+  }
+
+  function deleteItem() {
+    const next = items.filter((_, i) => i !== itemTemp);
+    setItems(next);
+    setDragFlag(false);
+    setItemTemp(0);
+    setTrashHover(false);
+    catalogueStore.replace(next).catch(() => {});
+  }
+
+  function handleCatalogueDragStart(event, position, name) {
+    event.dataTransfer.effectAllowed = 'move';
+    event.dataTransfer.setData('text/plain', name);
+    setDragFlag(true);
+    setItemTemp(position);
+  }
+
+  function handleCatalogueDragEnd() {
+    setDragFlag(false);
+    setTrashHover(false);
+  }
+
+  function handleBoardDrop(name) {
+    setDroppedItems((entries) => dropName(entries, { name, fromCatalogue: dragFlag, running: currentRunning }));
+  }
+
+  function handleRemoveEntry(id) {
+    const result = removeEntry(droppedItems, id, currentRunning);
+    if (result.alert) window.alert(result.alert);
+    else setDroppedItems(result.entries);
+  }
+
+  function handlerClearAllItems() {
+    const result = clearEntries(droppedItems, currentRunning);
+    if (result.alert) window.alert(result.alert);
+    else setDroppedItems(result.entries);
+  }
+
+  function handleFieldInput(id, field, text) {
+    setDroppedItems((entries) => setField(entries, id, field, text));
+  }
+
+  const sizes = panelStyles(panels);
+
   return (
-    <main class="container">
-      <footer class="footer">
-        <div class="footer-link">
-          <a href="https://brevantis.example/" target="_blank">Brevantis</a>
+    <>
+      <AddItemForm open={addItem} onToggle={handlerAddItem} onAdd={handlerAddingItems} />
+      <SettingsBlock
+        settings={settings}
+        setSettings={setSettings}
+        token={token}
+        handleSpotifyLogin={music.handleSpotifyLogin}
+        handleSpotifyLogout={music.handleSpotifyLogout}
+      />
+      <main class="container">
+        <div id="container-main">
+          <section>
+            <TimerControls
+              timer={timer.timer}
+              entryCount={droppedItems.length}
+              onFirst={timer.handleFirst}
+              onReset={timer.handleReset}
+              onCycleInput={timer.handleCycleInput}
+              onClearAll={handlerClearAllItems}
+              trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
+            />
+            <RoutineBoard
+              entries={droppedItems}
+              borders={timer.timer.borders(droppedItems.length)}
+              style={sizes.board}
+              onDrop={handleBoardDrop}
+              onRemove={handleRemoveEntry}
+              onFieldInput={handleFieldInput}
+            />
+          </section>
+          <CatalogueColumn
+            items={items}
+            listStyle={sizes.list}
+            highlighted={dragFlag && trashHover ? itemTemp : -1}
+            onNewItem={handlerAddItem}
+            onDragStart={handleCatalogueDragStart}
+            onDragEnd={handleCatalogueDragEnd}
+          />
         </div>
-        <div class="footer-version">Version: {VERSION}</div>
-      </footer>
-    </main>
+        <PlayerBar token={token} />
+        <Footer />
+      </main>
+    </>
   );
 }
