@@ -1,0 +1,101 @@
+#pragma once
+// The one-shot HTTP listener on 127.0.0.1 that receives the browser's redirect
+// after the user has approved the sign-in. It accepts one connection, reads
+// the request line, takes `code` and `state` from the target's query, and,
+// once the code has been exchanged, answers the browser with a short page.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace corvane::signin {
+
+using namespace std::chrono_literals;
+
+struct ListenerOptions {
+  std::uint16_t port = 8888;
+  // Without these bounds an abandoned sign-in would hold the port until the
+  // application exits, and every later attempt would fail to bind.
+  std::chrono::milliseconds accept_wait = 5min;
+  std::chrono::milliseconds line_wait = 10s;
+  // The request line, line feed included, is read into one buffer of this size.
+  std::size_t max_line = 8192;
+};
+
+inline constexpr std::string_view kSuccessAnswer =
+    "HTTP/1.1 200 OK\r\nContent-Length: 44\r\n\r\nLogin successful! You can close this window.";
+
+inline constexpr std::string_view kAcceptTimedOut = "Timed out waiting for the browser's redirect";
+inline constexpr std::string_view kReadTimedOut = "Timed out reading the browser's request";
+inline constexpr std::string_view kLineTooLong = "Request line longer than 8192 bytes";
+
+// An owned file descriptor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// The browser's connection. Dropping it closes it without an answer.
+class Connection {
+ public:
+  explicit Connection(Fd fd) : fd_(std::move(fd)) {}
+  // Writes all 83 bytes of the success answer.
+  [[nodiscard]] std::expected<void, std::string> send_success_answer();
+  // Closes after an answer was written: input still queued is drained first,
+  // so that the close does not reset the connection under the answer.
+  void close_after_answer();
+  void close() { fd_.reset(); }
+
+ private:
+  Fd fd_;
+};
+
+struct Callback {
+  Connection connection;
+  std::string code;
+  std::optional<std::string> state;
+};
+
+class Listener {
+ public:
+  // Binds 127.0.0.1:<port>, with no address reuse, and listens (backlog 128).
+  // Error: the operating system's text.
+  [[nodiscard]] static std::expected<Listener, std::string> bind(const ListenerOptions& options = {});
+
+  // Accepts one connection and examines its request line. Every failure is
+  // final: no second connection is accepted.
+  [[nodiscard]] std::expected<Callback, std::string> receive();
+
+  void close() { fd_.reset(); }
+
+ private:
+  Listener(Fd fd, const ListenerOptions& options) : fd_(std::move(fd)), options_(options) {}
+  Fd fd_;
+  ListenerOptions options_;
+};
+
+// The examination of a request line, apart from the socket: split at white
+// space, parse "http://localhost:8888" + target, take the first `code` and
+// the first `state` of the query.
+struct CallbackValues {
+  std::string code;
+  std::optional<std::string> state;
+};
+std::expected<CallbackValues, std::string> examine_request_line(std::string_view line);
+
+}  // namespace corvane::signin
