@@ -113,7 +113,7 @@ TEST(AnswerEncoding, WrapsValuesAndErrors) {
   EXPECT_EQ(encode_answer(Json("Hola")), R"({"ok":true,"value":"Hola"})");
   EXPECT_EQ(encode_answer(Json(nullptr)), R"({"ok":true,"value":null})");
   EXPECT_EQ(encode_answer(Json::array({1024, 768})), R"({"ok":true,"value":[1024,768]})");
-  EXPECT_EQ(encode_answer(std::unexpected<std::string>("día \"x\"")), R"({"ok":false,"error":"día \"x\""})");
+  EXPECT_EQ(encode_answer(std::unexpected<std::string>("día \"x\"")), R"({"error":"día \"x\"","ok":false})");
 }
 
 TEST(WindowSize, AnswersThePairOrTheError) {

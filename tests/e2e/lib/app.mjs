@@ -136,7 +136,7 @@ export async function startApp({ dirs, env = {} } = {}) {
 
   app.stop = async () => {
     await app.quit();
-    await rm(dirs.root, { recursive: true, force: true });
+    await rm(dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   };
 
   await app.launch();

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what building (and, with --tests, testing) Corvane needs on Debian 12:
+# Debian packages first, then the page's and the end-to-end tests' npm packages.
+# Safe to run again: it installs only what is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+want_tests=no
+[ "${1:-}" = "--tests" ] && want_tests=yes
+
+packages=(build-essential cmake pkg-config ca-certificates
+  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev)
+test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core)
+[ "$want_tests" = yes ] && packages+=("${test_packages[@]}")
+# Node and npm: Debian's, unless the machine already has both.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+npm_install() {
+  # Reinstall only when the lock file changed since the last install.
+  local dir=$1
+  if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+npm_install page
+[ "$want_tests" = yes ] && npm_install tests/e2e
+exit 0

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test suite: native units, page modules, end to end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh --tests
+scripts/build.sh
+cd build
+ctest --output-on-failure --timeout 1800
