@@ -27,7 +27,7 @@ std::filesystem::path cache_dir() {
 
 // Local storage lives under the per-user data folder so it survives restarts.
 WebKitWebContext* make_web_context() {
-  auto data = storage::app_data_dir();
+  auto data = storage::ensure_app_data_dir();
   const std::string data_dir = (data ? *data : cache_dir()) / "webview";
   const std::string cache = cache_dir() / "webview";
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(

@@ -28,7 +28,9 @@ std::expected<void, std::string> make_directories(const fs::path& dir) {
   return {};
 }
 
-std::expected<fs::path, std::string> ensure_data_dir() {
+}  // namespace
+
+std::expected<fs::path, std::string> ensure_app_data_dir() {
   auto dir = app_data_dir();
   if (!dir) return std::unexpected(dir.error());
   struct stat info;
@@ -38,6 +40,8 @@ std::expected<fs::path, std::string> ensure_data_dir() {
   }
   return dir;
 }
+
+namespace {
 
 std::expected<void, std::string> write_all(int fd, const std::string& text) {
   size_t written = 0;
@@ -96,7 +100,7 @@ std::expected<fs::path, std::string> app_data_dir() {
 
 std::expected<void, std::string> create_file_list(const std::string& text, const std::string& name_file) {
   if (!is_bare_file_name(name_file)) return std::unexpected(kInvalidName);
-  auto dir = ensure_data_dir();
+  auto dir = ensure_app_data_dir();
   if (!dir) return std::unexpected(dir.error());
   return replace_file(*dir / name_file, text);
 }

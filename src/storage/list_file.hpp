@@ -12,6 +12,10 @@ inline constexpr const char* kAppIdentifier = "com.corvane.app";
 // Fails with "unknown path" when neither XDG_DATA_HOME nor HOME names an absolute folder.
 std::expected<std::filesystem::path, std::string> app_data_dir();
 
+// app_data_dir(), created with its missing parents (readable by the user only)
+// when it does not exist yet.
+std::expected<std::filesystem::path, std::string> ensure_app_data_dir();
+
 // Replaces the named list file's content with `text`, creating the data folder
 // (readable by the user only) when it is missing. The new text is written to a
 // temporary file in the same folder and renamed over the list file, so a failure

@@ -118,3 +118,27 @@ describe('native host', () => {
     assert.equal(await app.driver.executeScript("return sessionStorage.getItem('s')"), null);
   });
 });
+
+describe('window size and scale', () => {
+  // Arguments change nothing: GTK must not take --display or --help.
+  for (const { scale, initial, shrunk } of [
+    { scale: '1', initial: [1024, 768], shrunk: [1024, 768] },
+    { scale: '2', initial: [2048, 1536], shrunk: [1200, 800] },
+  ]) {
+    test(`at scale ${scale} the window opens at ${initial} and keeps a minimum of 1024x768 physical pixels`, async () => {
+      const app = await startApp({ env: { GDK_SCALE: scale }, args: ['--help', '--display=:4242', 'extra'] });
+      try {
+        assert.deepEqual(await app.invoke('get_window_size', {}), { ok: true, value: initial });
+        await app.driver.manage().window().setRect({ width: 600, height: 400 });
+        await sleep(300);  // give a refused shrink the time a granted one would take
+        const answer = await waitFor(async () => {
+          const size = await app.invoke('get_window_size', {});
+          return size.value[0] !== initial[0] || scale === '1' ? size : null;
+        });
+        assert.deepEqual(answer, { ok: true, value: shrunk });
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+});

@@ -72,7 +72,7 @@ export async function registerStandInBrowser(dirs, script) {
   );
 }
 
-export async function startApp({ dirs, env = {} } = {}) {
+export async function startApp({ dirs, env = {}, args = [] } = {}) {
   dirs ??= await makeDirs();
   const app = { dirs, driver: null, process: null, log: '' };
 
@@ -98,7 +98,7 @@ export async function startApp({ dirs, env = {} } = {}) {
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: 'Corvane',
-        'webkitgtk:browserOptions': { binary: binary(), args: [] },
+        'webkitgtk:browserOptions': { binary: binary(), args },
       })
       .build();
     await app.driver.wait(
