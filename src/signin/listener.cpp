@@ -163,8 +163,18 @@ std::expected<CallbackValues, std::string> examine_request_line(std::string_view
 std::expected<Listener, std::string> Listener::bind(const ListenerOptions& options) {
   Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(last_os_error_text());
-  // No SO_REUSEADDR: a second bind of the port must fail while one listener
-  // holds it, so that two sign-ins cannot both wait for the same redirect.
+  // A second bind of the port must fail while one listener holds it, so that
+  // two sign-ins cannot both wait for the same redirect; and the port must be
+  // free again as soon as an attempt has ended. On Linux SO_REUSEADDR gives
+  // exactly that: it never lets two sockets listen on one address (that would
+  // be SO_REUSEPORT, which is not set), it only lets a new listener bind past
+  // the TIME_WAIT entries that this side's closing of the browser's
+  // connection leaves behind for a minute. Without it every sign-in in the
+  // minute after an answered one fails with "Address already in use".
+  const int on = 1;
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+    return std::unexpected(last_os_error_text());
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(options.port);

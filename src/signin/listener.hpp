@@ -73,7 +73,8 @@ struct Callback {
 
 class Listener {
  public:
-  // Binds 127.0.0.1:<port>, with no address reuse, and listens (backlog 128).
+  // Binds 127.0.0.1:<port> and listens (backlog 128). Fails with the
+  // system's address-in-use text while any other socket listens there.
   // Error: the operating system's text.
   [[nodiscard]] static std::expected<Listener, std::string> bind(const ListenerOptions& options = {});
 

@@ -41,8 +41,8 @@ FlowSettings settings_from_environment() {
 //  3. Make the code verifier, its challenge, then the state value.
 //  4. Build the authorization URL: seven form-encoded pairs in a fixed order.
 //  5. Ask the system browser to open it; its failure is the OS error text.
-//  6. Only then bind 127.0.0.1:8888 (no address reuse), so a second attempt
-//     fails here with the address-in-use text while the first keeps waiting.
+//  6. Only then bind 127.0.0.1:8888, so a second attempt fails here with the
+//     address-in-use text while the first keeps waiting.
 //  7. Receive the redirect: one connection, its request line, `code` and `state`.
 //  8. The redirect's state must equal ours, else "State mismatch" and no
 //     token request is made.
