@@ -3,7 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "app/config.hpp"
@@ -34,6 +34,8 @@ WebKitWebContext* make_web_context() {
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
+  // One local page: the browser-sized memory caches would only hold memory.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 
@@ -100,7 +102,10 @@ void Shell::set_min_inner_size(Window& window, int width, int height) {
 
 int Shell::run(const SetupHook& setup) {
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
-  gtk_init(nullptr, nullptr);
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "failed to run the application: cannot open the display\n");
+    return 1;
+  }
 
   WebKitWebContext* web_context = make_web_context();
   register_scheme(web_context);
@@ -117,6 +122,9 @@ int Shell::run(const SetupHook& setup) {
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  // The page is flat and light: software drawing keeps the GL stack (about 90 MiB
+  // in the web process under a software GL) out of memory and starts sooner.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   watch_navigation(WEBKIT_WEB_VIEW(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
