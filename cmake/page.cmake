@@ -1,5 +1,5 @@
 # Builds the page with esbuild (page/build.mjs) and embeds the result.
-set(CORVANE_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+set(CORVANE_DIST_DIR ${CMAKE_BINARY_DIR}/dist)  # out of the source tree: several build folders may coexist
 file(GLOB_RECURSE PAGE_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/page/src/*
   ${CMAKE_SOURCE_DIR}/page/public/*

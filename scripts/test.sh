@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
-scripts/build.sh
+scripts/build.sh -DCORVANE_TESTS=ON
 cd build
 ctest --output-on-failure --timeout 1800
