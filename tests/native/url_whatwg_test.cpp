@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -185,6 +186,13 @@ TEST(UrlDifferential, AgreesWithNode) {
   for (const auto& t : fixed_targets()) urls.push_back(std::string(kListenerBase) + t);
   for (const auto& t : random_targets(3000)) urls.push_back(std::string(kListenerBase) + t);
   for (const auto& u : fixed_urls()) urls.push_back(u);
+  // Whole URLs of several schemes, for the accounts base URL setting.
+  const std::vector<std::string> schemes = {"https://", "http:", "HTTP:\\\\", "file://", "file:", "wss://u:p@",
+                                            "foo://"};
+  const auto tails = random_targets(1600);
+  for (std::size_t i = 0; i < tails.size(); ++i) {
+    urls.push_back(schemes[i % schemes.size()] + (i % 2 ? "h.example" : "") + tails[i]);
+  }
 
   // Raw form data is compared in ASCII only: Node's URLSearchParams mangles
   // raw non-ASCII characters, and a URL's query never holds any (the URL
@@ -201,6 +209,17 @@ TEST(UrlDifferential, AgreesWithNode) {
       {{"scope", "user-read-private streaming"}, {"a b", "~!*'()-._"}},
       {{"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\x01\x7F%+&="}},
   };
+
+  // Where Node departs from the URL Standard, the Standard's answer is kept.
+  const std::map<std::string, std::string> node_departures = {
+      // ".." that empties a non-special path leaves one empty segment; Node
+      // 20 leaves no path at all ("foo:"). Kept out of the compared corpus.
+      {"foo:/..", "foo:/"},
+  };
+  for (const auto& [input, href] : node_departures) {
+    const auto got = parse_url(input);
+    EXPECT_EQ(got ? got->href() : got.error(), href);
+  }
 
   nlohmann::json input = {{"urls", urls}, {"queries", queries}, {"forms", nlohmann::json::array()}};
   for (const auto& pairs : forms) input["forms"].push_back(pairs);
@@ -224,8 +243,8 @@ TEST(UrlDifferential, AgreesWithNode) {
     const auto pairs = form_parse(got->query.value_or(""));
     EXPECT_EQ(nlohmann::json(pairs), want["pairs"]) << "input: " << urls[i];
   }
-  EXPECT_GT(compared, 3000);
-  EXPECT_LT(outside_subset, 100);
+  EXPECT_GT(compared, 4000);
+  EXPECT_LT(outside_subset * 10, compared);
 
   for (std::size_t i = 0; i < queries.size(); ++i) {
     EXPECT_EQ(nlohmann::json(form_parse(queries[i])), oracle["queries"][i]) << "query: " << queries[i];
