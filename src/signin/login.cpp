@@ -92,13 +92,15 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
 
   if (!callback->state || *callback->state != *state) return fail("State mismatch");
 
-  const Secret body{form_serialize({
+  FormPairs pairs = {
       {"grant_type", "authorization_code"},
       {"code", code.value},
       {"code_verifier", verifier.value},
       {"client_id", client_id},
       {"redirect_uri", endpoints->redirect.href()},
-  })};
+  };
+  const Secret body{form_serialize(pairs)};
+  for (auto& [name, value] : pairs) OPENSSL_cleanse(value.data(), value.size());
   auto answer = post_token_request(TokenRequest{endpoints->token.href(), body.value, settings.token_wait, settings.ca_file});
   if (!answer) return fail(answer.error());
   auto token = read_token_answer(*answer);

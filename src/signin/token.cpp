@@ -276,8 +276,8 @@ std::expected<HttpAnswer, std::string> post_token_request(const TokenRequest& re
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.form_body.c_str());
   curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.form_body.size()));
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.form_body.data());
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &capture);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);

@@ -20,7 +20,7 @@ struct HttpAnswer {
 
 struct TokenRequest {
   std::string url;
-  std::string form_body;  // already form-encoded
+  std::string_view form_body;  // already form-encoded; not copied, so the caller can wipe it
   std::chrono::milliseconds timeout = 30s;
   std::optional<std::string> ca_file;  // trusted instead of the default bundle
 };
