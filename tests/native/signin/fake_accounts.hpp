@@ -35,6 +35,14 @@ struct TestCa {
 
   static const TestCa& get() {
     static const TestCa ca = make();
+    // Removes the folder when the test process ends.
+    static const struct Cleanup {
+      std::filesystem::path dir;
+      ~Cleanup() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+      }
+    } cleanup{ca.dir};
     return ca;
   }
 
