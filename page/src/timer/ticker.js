@@ -23,7 +23,18 @@ onmessage = (event) => {
 };
 `;
 
+// Benchmarks set localStorage "corvane.ticker" to "page" to measure the page's
+// own timers against the worker.
+function tickerOverride() {
+  try {
+    return window.localStorage.getItem('corvane.ticker');
+  } catch {
+    return null;
+  }
+}
+
 export function createTicker(onTick, period = 50) {
+  if (tickerOverride() === 'page') return pageTicker(onTick, period);
   try {
     return workerTicker(onTick, period);
   } catch (error) {
