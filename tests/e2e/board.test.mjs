@@ -309,3 +309,24 @@ describe('colour schemes', () => {
     });
   }
 });
+
+describe('display scale', () => {
+  test('at scale 2 the panels are sized in CSS pixels from the physical window size', async () => {
+    const app = await startApp({ env: { GDK_SCALE: '2' } });
+    try {
+      const physical = await app.invoke('get_window_size', {});
+      const page = await waitFor(async () => {
+        const s = await app.driver.executeScript(`return { ratio: devicePixelRatio, inner: [innerWidth, innerHeight],
+          board: document.querySelector('.container-items').style.width,
+          height: document.querySelector('.container-items').style.height }`);
+        return s.board && s.board !== '0px' ? s : null;
+      }, 5000, 'the panel sizes');
+      assert.equal(page.ratio, 2);
+      assert.deepEqual(physical.value, [page.inner[0] * 2, page.inner[1] * 2]);
+      assert.equal(page.board, `${page.inner[0] - 220}px`);
+      assert.equal(page.height, `${page.inner[1] - 209}px`);
+    } finally {
+      await app.stop();
+    }
+  });
+});

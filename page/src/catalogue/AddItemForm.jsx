@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { IconCirclePlus } from '../icons/icons.jsx';
 import { nameRefusal } from './listText.js';
 
@@ -6,6 +6,12 @@ import { nameRefusal } from './listText.js';
 // its text; an accepted one is handed to `onAdd` and the form closes empty.
 export function AddItemForm({ open, onToggle, onAdd }) {
   const [text, setText] = useState('');
+  const field = useRef(null);
+
+  // The name field takes the keyboard as soon as the form opens.
+  useEffect(() => {
+    if (open && field.current) field.current.focus();
+  }, [open]);
 
   function handleOverlayClick() {
     onToggle();
@@ -35,7 +41,7 @@ export function AddItemForm({ open, onToggle, onAdd }) {
               id="additem-name"
               type="text"
               autocomplete="off"
-              autofocus
+              ref={field}
               value={text}
               onInput={(e) => setText(e.currentTarget.value)}
             />
