@@ -8,26 +8,17 @@ export function EntryCard({ entry, border, onRemove, onFieldInput }) {
       <div>
         <span>{entry.name}</span>
       </div>
-      <div class="item-time-minutes">
-        <label>Minutos</label>
-        <input
-          type="number"
-          min="0"
-          max="59"
-          value={entry.minutes}
-          onInput={(e) => onFieldInput('minutes', e.currentTarget.value)}
-        />
-      </div>
-      <div class="item-time-seconds">
-        <label>Segundos</label>
-        <input
-          type="number"
-          min="0"
-          max="59"
-          value={entry.seconds}
-          onInput={(e) => onFieldInput('seconds', e.currentTarget.value)}
-        />
-      </div>
+      <TimeField field="minutes" label="Minutos" value={entry.minutes} onFieldInput={onFieldInput} />
+      <TimeField field="seconds" label="Segundos" value={entry.seconds} onFieldInput={onFieldInput} />
+    </div>
+  );
+}
+
+function TimeField({ field, label, value, onFieldInput }) {
+  return (
+    <div class={`item-time-${field}`}>
+      <label>{label}</label>
+      <input type="number" min="0" max="59" value={value} onInput={(e) => onFieldInput(field, e.currentTarget.value)} />
     </div>
   );
 }
