@@ -37,26 +37,24 @@ export function useIntervalTimer(entries, setRunning) {
   }
   const { timer, runner } = holder.current;
 
-  function handleFirst() {
-    primeAudio();
-    const result = runner.pressFirst();
+  // An accepted press is logged and sets the running flag; a refused one only alerts.
+  function applyPress(result, running) {
     if (result.alert) {
       window.alert(result.alert);
       return;
     }
     console.log('Tiempo guardado correctamente.');
-    setRunning(true);
+    setRunning(running);
+  }
+
+  function handleFirst() {
+    primeAudio();
+    applyPress(runner.pressFirst(), true);
   }
 
   function handleReset() {
     console.log('Play button clicked');
-    const result = runner.pressReset();
-    if (result.alert) {
-      window.alert(result.alert);
-      return;
-    }
-    console.log('Tiempo guardado correctamente.');
-    setRunning(false);
+    applyPress(runner.pressReset(), false);
   }
 
   function handleCycleInput(text) {
