@@ -12,6 +12,7 @@
 
 #include "support/os_error.hpp"
 #include "support/url.hpp"
+#include "support/utf8.hpp"
 
 namespace corvane::signin {
 namespace {
@@ -43,78 +44,29 @@ Ready wait_readable(int fd, Clock::time_point deadline, short& revents) {
   }
 }
 
-// Strict UTF-8 decoding into code points with their byte positions: no
-// overlong forms, no surrogates, nothing above U+10FFFF.
-struct CodePoint {
-  char32_t value;
-  std::size_t offset;
-  std::size_t length;
-};
-
-std::optional<std::vector<CodePoint>> decode_utf8(std::string_view bytes) {
-  std::vector<CodePoint> out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    std::size_t length;
-    char32_t value;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead < 0x80) {
-      out.push_back({lead, i, 1});
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      value = lead & 0x0F;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      value = lead & 0x07;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      return std::nullopt;
-    }
-    if (i + length > bytes.size()) return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if (b < lower || b > upper) return std::nullopt;
-      lower = 0x80;
-      upper = 0xBF;
-      value = value << 6 | (b & 0x3F);
-    }
-    out.push_back({value, i, length});
-    i += length;
-  }
-  return out;
-}
-
 // The Unicode White_Space property.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// The first two white-space separated fields of the line, as byte ranges.
-std::vector<std::string_view> first_fields(std::string_view line, const std::vector<CodePoint>& points,
-                                           std::size_t wanted) {
+// The first `wanted` white-space separated fields of a valid UTF-8 line, as
+// byte ranges.
+std::vector<std::string_view> first_fields(std::string_view line, std::size_t wanted) {
   std::vector<std::string_view> fields;
   std::optional<std::size_t> start;
-  for (const auto& cp : points) {
-    if (is_white_space(cp.value)) {
+  for (std::size_t i = 0; i < line.size();) {
+    const Utf8Step step = decode_utf8_at(line, i);
+    if (is_white_space(step.code_point)) {
       if (start) {
-        fields.push_back(line.substr(*start, cp.offset - *start));
+        fields.push_back(line.substr(*start, i - *start));
         if (fields.size() == wanted) return fields;
         start.reset();
       }
     } else if (!start) {
-      start = cp.offset;
+      start = i;
     }
+    i += step.length;
   }
   if (start) fields.push_back(line.substr(*start));
   return fields;
@@ -122,23 +74,9 @@ std::vector<std::string_view> first_fields(std::string_view line, const std::vec
 
 }  // namespace
 
-Fd& Fd::operator=(Fd&& other) noexcept {
-  if (this != &other) {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-void Fd::reset() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::expected<CallbackValues, std::string> examine_request_line(std::string_view line) {
-  const auto points = decode_utf8(line);
-  if (!points) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-  const auto fields = first_fields(line, *points, 2);
+  if (!is_valid_utf8(line)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+  const auto fields = first_fields(line, 2);
   if (fields.size() < 2) return std::unexpected(std::string("Invalid request"));
 
   // The method, the protocol version and the path are not examined: only
@@ -161,7 +99,7 @@ std::expected<CallbackValues, std::string> examine_request_line(std::string_view
 }
 
 std::expected<Listener, std::string> Listener::bind(const ListenerOptions& options) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd) return std::unexpected(last_os_error_text());
   // A second bind of the port must fail while one listener holds it, so that
   // two sign-ins cannot both wait for the same redirect; and the port must be
@@ -205,9 +143,9 @@ std::expected<Callback, std::string> Listener::receive() {
     }
     return std::unexpected(std::string("Server stopped unexpectedly"));
   }
-  Fd connection;
+  UniqueFd connection;
   while (true) {
-    connection = Fd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    connection = UniqueFd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (connection) break;
     if (errno != EINTR) return std::unexpected(last_os_error_text());
   }

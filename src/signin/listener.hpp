@@ -11,7 +11,11 @@
 #include <string_view>
 #include <utility>
 
+#include "support/unique_fd.hpp"
+
 namespace corvane::signin {
+
+using support::UniqueFd;
 
 using namespace std::chrono_literals;
 
@@ -32,28 +36,10 @@ inline constexpr std::string_view kAcceptTimedOut = "Timed out waiting for the b
 inline constexpr std::string_view kReadTimedOut = "Timed out reading the browser's request";
 inline constexpr std::string_view kLineTooLong = "Request line longer than 8192 bytes";
 
-// An owned file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
-
 // The browser's connection. Dropping it closes it without an answer.
 class Connection {
  public:
-  explicit Connection(Fd fd) : fd_(std::move(fd)) {}
+  explicit Connection(UniqueFd fd) : fd_(std::move(fd)) {}
   // Writes all 83 bytes of the success answer.
   [[nodiscard]] std::expected<void, std::string> send_success_answer();
   // Closes after an answer was written: input still queued is drained first,
@@ -62,7 +48,7 @@ class Connection {
   void close() { fd_.reset(); }
 
  private:
-  Fd fd_;
+  UniqueFd fd_;
 };
 
 struct Callback {
@@ -85,8 +71,8 @@ class Listener {
   void close() { fd_.reset(); }
 
  private:
-  Listener(Fd fd, const ListenerOptions& options) : fd_(std::move(fd)), options_(options) {}
-  Fd fd_;
+  Listener(UniqueFd fd, const ListenerOptions& options) : fd_(std::move(fd)), options_(options) {}
+  UniqueFd fd_;
   ListenerOptions options_;
 };
 

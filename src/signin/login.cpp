@@ -109,10 +109,11 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
 
   if (auto sent = callback->connection.send_success_answer(); !sent) return fail(sent.error());
 
-  std::string result = write_token_result(*token);
+  auto result = write_token_result(*token);
+  if (!result) return fail(result.error());
   callback->connection.close_after_answer();
   listener->close();
-  return result;
+  return std::move(*result);
 }
 
 std::expected<std::string, std::string> login_spotify(const std::string& client_id, const Hooks& hooks) {

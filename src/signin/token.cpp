@@ -11,6 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "support/utf8.hpp"
+
 namespace corvane::signin {
 namespace {
 
@@ -136,38 +138,22 @@ bool read_optional_string(const json& object, const char* name, std::optional<st
 }
 
 // Lower case through the C library's Unicode tables; ASCII only should the
-// C.UTF-8 locale be missing.
+// C.UTF-8 locale be missing. The text comes from the JSON reader, so it is
+// valid UTF-8; an ill-formed byte would be kept as it is.
 std::string to_lower_text(std::string_view text) {
   static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t k = 1; k < length && i + k < text.size(); ++k) cp = cp << 6 | (text[i + k] & 0x3F);
-    if (utf8) {
-      cp = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
-    } else if (cp >= 'A' && cp <= 'Z') {
-      cp += 32;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Step step = decode_utf8_at(text, i);
+    if (!step.valid) {
+      out.append(text.substr(i, step.length));
+    } else if (utf8) {
+      append_utf8(out, static_cast<char32_t>(towlower_l(static_cast<wint_t>(step.code_point), utf8)));
     } else {
-      out += static_cast<char>(0xF0 | cp >> 18);
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      append_utf8(out, step.code_point >= 'A' && step.code_point <= 'Z' ? step.code_point + 32 : step.code_point);
     }
-    i += length;
+    i += step.length;
   }
   return out;
 }
@@ -225,31 +211,6 @@ std::string quote_header_value(std::string_view value) {
     }
   }
   return out + "\"";
-}
-
-void write_json_string(std::string& out, std::string_view text) {
-  static constexpr char kLowerHex[] = "0123456789abcdef";
-  out += '"';
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kLowerHex[c >> 4];
-          out += kLowerHex[c & 15];
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
 }
 
 }  // namespace
@@ -315,22 +276,22 @@ std::expected<TokenResponse, std::string> read_token_answer(const HttpAnswer& an
   return std::unexpected(std::string("Failed to parse server response"));
 }
 
-std::string write_token_result(const TokenResponse& token) {
-  std::string out = "{\"access_token\":";
-  write_json_string(out, token.access_token);
-  out += ",\"token_type\":";
-  write_json_string(out, token.token_type);
-  if (token.expires_in) out += ",\"expires_in\":" + std::to_string(*token.expires_in);
-  if (token.refresh_token) {
-    out += ",\"refresh_token\":";
-    write_json_string(out, *token.refresh_token);
+std::expected<std::string, std::string> write_token_result(const TokenResponse& token) {
+  // An ordered object keeps the members in the order they are set. The
+  // writer's compact form escapes exactly the quotation mark, the backslash
+  // and U+0000 to U+001F (\b \t \n \f \r, else \u00xx in lower-case hex) and
+  // writes every other character as UTF-8.
+  nlohmann::ordered_json result = nlohmann::ordered_json::object();
+  result["access_token"] = token.access_token;
+  result["token_type"] = token.token_type;
+  if (token.expires_in) result["expires_in"] = *token.expires_in;
+  if (token.refresh_token) result["refresh_token"] = *token.refresh_token;
+  if (token.scope) result["scope"] = *token.scope;
+  try {
+    return result.dump();
+  } catch (const nlohmann::ordered_json::exception& error) {
+    return std::unexpected(std::string(error.what()));
   }
-  if (token.scope) {
-    out += ",\"scope\":";
-    write_json_string(out, *token.scope);
-  }
-  out += '}';
-  return out;
 }
 
 }  // namespace corvane::signin

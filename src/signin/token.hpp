@@ -46,7 +46,8 @@ std::expected<TokenResponse, std::string> read_token_answer(const HttpAnswer& an
 
 // The compact JSON token result, members in a fixed order, absent ones left
 // out. Quotation mark, backslash and U+0000 to U+001F are escaped; all other
-// characters are written as they are, in UTF-8.
-std::string write_token_result(const TokenResponse& token);
+// characters are written as they are, in UTF-8. Fails (with the JSON writer's
+// description) only for text that is not UTF-8, which the reader never gives.
+std::expected<std::string, std::string> write_token_result(const TokenResponse& token);
 
 }  // namespace corvane::signin

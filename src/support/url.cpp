@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "support/utf8.hpp"
+
 namespace corvane {
 namespace {
 
@@ -678,57 +680,6 @@ std::string form_serialize(const FormPairs& pairs) {
     out += form_encode(name);
     out += '=';
     out += form_encode(value);
-  }
-  return out;
-}
-
-std::string utf8_decode_lossy(std::string_view bytes) {
-  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    int needed;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Take continuation bytes while they fit; the first that does not ends
-    // the sequence with one U+FFFD and is read again as a new lead byte.
-    std::size_t j = i + 1;
-    int seen = 0;
-    while (seen < needed && j < bytes.size()) {
-      const auto b = static_cast<unsigned char>(bytes[j]);
-      if (b < lower || b > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      ++j;
-      ++seen;
-    }
-    if (seen == needed) {
-      out.append(bytes.substr(i, j - i));
-    } else {
-      out += kReplacement;
-    }
-    i = j;
   }
   return out;
 }

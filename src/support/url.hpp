@@ -46,8 +46,4 @@ std::string form_serialize(const FormPairs& pairs);
 // percent escapes, and replaces byte sequences that are not UTF-8 by U+FFFD.
 FormPairs form_parse(std::string_view query);
 
-// UTF-8 decoding as the Encoding Standard does it: every maximal ill-formed
-// subsequence becomes one U+FFFD.
-std::string utf8_decode_lossy(std::string_view bytes);
-
 }  // namespace corvane

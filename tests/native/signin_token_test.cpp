@@ -88,7 +88,7 @@ TEST(TokenAnswer, EachKindOfAnswerGivesItsResultOrText) {
   };
   for (const auto& c : cases) {
     const auto token = read_token_answer(HttpAnswer{c.status, c.content_type, c.body});
-    const std::string got = token ? write_token_result(*token) : "error: " + token.error();
+    const std::string got = token ? write_token_result(*token).value() : "error: " + token.error();
     EXPECT_EQ(got, c.expected) << c.name;
   }
 }
@@ -108,6 +108,11 @@ TEST(TokenResult, EscapesOnlyQuotesBackslashesAndControls) {
   }
   EXPECT_EQ(write_token_result({"a", "b", 18446744073709551615ull, std::nullopt, ""}),
             R"({"access_token":"a","token_type":"b","expires_in":18446744073709551615,"scope":""})");
+  // The reader never gives text that is not UTF-8; the writer refuses it
+  // with its own description rather than writing a broken answer.
+  const auto broken = write_token_result({"\xFF", "b", std::nullopt, std::nullopt, std::nullopt});
+  ASSERT_FALSE(broken);
+  EXPECT_NE(broken.error().find("invalid UTF-8"), std::string::npos) << broken.error();
 }
 
 }  // namespace
