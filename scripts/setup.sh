@@ -9,8 +9,8 @@ want_tests=no
 [ "${1:-}" = "--tests" ] && want_tests=yes
 
 packages=(build-essential cmake pkg-config ca-certificates
-  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev)
-test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core)
+  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libsecret-1-dev)
+test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core dbus-daemon gnome-keyring curl)
 [ "$want_tests" = yes ] && packages+=("${test_packages[@]}")
 # Node and npm: Debian's, unless the machine already has both.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

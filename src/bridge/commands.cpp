@@ -1,5 +1,6 @@
 #include "bridge/commands.hpp"
 
+#include "bridge/kept_sign_in.hpp"
 #include "bridge/opener_scope.hpp"
 #include "signin/login.hpp"
 #include "storage/list_file.hpp"
@@ -60,6 +61,7 @@ Outcome login(const Call& call, const AppHandle& app) {
     if (!client_id) return std::unexpected(client_id.error());
     auto token = signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri});
     if (!token) return std::unexpected(token.error());
+    keep_refresh_token(*client_id, *token);
     return Json(std::move(*token));
   }};
 }
@@ -101,6 +103,8 @@ Outcome dispatch(const Call& call, const AppHandle& app) {
   if (name == "greet") return greet(call);
   if (name == "temporizador") return Result(Json("El temporizador se ha iniciado"));
   if (name == "login_spotify") return login(call, app);
+  if (name == "refresh_spotify") return refresh_spotify(call);
+  if (name == "forget_spotify") return forget_spotify(call);
   if (name == "read_file_list") return read_list(call);
   if (name == "get_window_size") return window_size(app);
   if (name == "create_file_list") return create_list(call);

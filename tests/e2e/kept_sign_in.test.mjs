@@ -1,0 +1,106 @@
+// Staying signed in through the real application: a sign-in keeps its refresh
+// token on the native side (here, with no Secret Service on the bus, in the
+// private file of the data folder), refresh_spotify trades it at the fake
+// accounts service for a new access token, and forget_spotify removes it.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chmod, readFile, stat, writeFile } from 'node:fs/promises';
+import https from 'node:https';
+import path from 'node:path';
+import { makeDirs, registerStandInBrowser, startApp } from './lib/app.mjs';
+
+const CLIENT = '0123456789abcdef0123456789abcdef';
+
+function makeCertificates(dir) {
+  const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'ignore' });
+  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'ca.key',
+    '-out', 'ca.pem', '-days', '1', '-subj', '/CN=Corvane test CA');
+  run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'server.key',
+    '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  execFileSync('sh', ['-c', 'printf "subjectAltName=IP:127.0.0.1\\n" > san.ext'], { cwd: dir });
+  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out',
+    'server.pem', '-days', '1', '-extfile', 'san.ext');
+}
+
+describe('staying signed in', () => {
+  let app;
+  let server;
+  let keptFile;
+  const answers = [];  // token endpoint answers, taken in order
+  const forms = [];    // the token requests' form pairs
+
+  before(async () => {
+    const dirs = await makeDirs();
+    makeCertificates(dirs.root);
+    server = https.createServer({
+      key: await readFile(path.join(dirs.root, 'server.key')),
+      cert: await readFile(path.join(dirs.root, 'server.pem')),
+    }, (request, response) => {
+      const url = new URL(request.url, 'https://127.0.0.1');
+      if (url.pathname === '/authorize') {
+        const state = url.searchParams.get('state');
+        response.writeHead(302, { Location: `http://127.0.0.1:8888/callback?code=secret-code-1&state=${state}` }).end();
+        return;
+      }
+      let body = '';
+      request.on('data', (d) => { body += d; });
+      request.on('end', () => {
+        forms.push(Object.fromEntries(new URLSearchParams(body)));
+        const { status, json } = answers.shift();
+        response.writeHead(status, { 'Content-Type': 'application/json' }).end(JSON.stringify(json));
+      });
+    });
+    await new Promise((r) => server.listen(0, '127.0.0.1', r));
+
+    // The stand-in browser follows the accounts service's redirect to the app.
+    const browser = path.join(dirs.root, 'browser.sh');
+    await writeFile(browser,
+      `#!/bin/sh\nexec curl -s -o /dev/null --retry 20 --retry-connrefused --retry-delay 0 ` +
+      `--cacert '${path.join(dirs.root, 'ca.pem')}' -L "$1" >/dev/null 2>&1 &\n`);
+    await chmod(browser, 0o755);
+    await registerStandInBrowser(dirs, browser);
+    keptFile = path.join(dirs.data, 'com.corvane.app', 'spotify-sign-in.json');
+    app = await startApp({
+      dirs,
+      env: {
+        CORVANE_SPOTIFY_ACCOUNTS_URL: `https://127.0.0.1:${server.address().port}`,
+        SSL_CERT_FILE: path.join(dirs.root, 'ca.pem'),
+        DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/corvane-test-bus',
+      },
+    });
+  });
+
+  after(async () => {
+    await app?.stop();
+    server?.close();
+  });
+
+  test('a sign-in keeps its refresh token privately; a refresh trades it and keeps the rotated one', async () => {
+    answers.push({ status: 200, json: { access_token: 'secret-access-1', token_type: 'Bearer', expires_in: 3600, refresh_token: 'secret-refresh-1' } });
+    const login = await app.invoke('login_spotify', { clientId: CLIENT });
+    assert.equal(login.ok, true, login.error);
+    assert.equal(JSON.parse(login.value).access_token, 'secret-access-1');
+
+    assert.equal((await stat(keptFile)).mode & 0o777, 0o600);
+    assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), { [CLIENT]: 'secret-refresh-1' });
+    assert.doesNotMatch(app.log, /secret-/, 'nothing secret on the app output');
+
+    answers.push({ status: 200, json: { access_token: 'A2', token_type: 'Bearer', expires_in: 3600, refresh_token: 'R2' } });
+    const refreshed = await app.invoke('refresh_spotify', { clientId: CLIENT });
+    assert.deepEqual(refreshed, { ok: true, value: '{"access_token":"A2","token_type":"bearer","expires_in":3600}' });
+    assert.deepEqual(forms.at(-1), { grant_type: 'refresh_token', refresh_token: 'secret-refresh-1', client_id: CLIENT });
+    assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), { [CLIENT]: 'R2' });
+  });
+
+  test('an ended grant forgets the kept token; sign-out leaves nothing kept', async () => {
+    answers.push({ status: 400, json: { error: 'invalid_grant', error_description: 'Refresh token revoked' } });
+    assert.deepEqual(await app.invoke('refresh_spotify', { clientId: CLIENT }), { ok: false, error: 'Sign-in expired' });
+    await assert.rejects(stat(keptFile));
+    assert.deepEqual(await app.invoke('refresh_spotify', { clientId: CLIENT }), { ok: false, error: 'No kept sign-in' });
+
+    await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'R3' }), { mode: 0o600 });
+    assert.deepEqual(await app.invoke('forget_spotify', {}), { ok: true, value: null });
+    await assert.rejects(stat(keptFile));
+  });
+});
