@@ -56,7 +56,9 @@ Outcome refresh_spotify(const Call& call) {
         std::fprintf(stderr, "Corvane: the Spotify sign-in could not be kept: %s\n", stored.error().c_str());
       }
     }
-    return Json(signin::write_token_result(*token));
+    auto result = signin::write_token_result(*token);
+    if (!result) return std::unexpected(result.error());
+    return Json(std::move(*result));
   }};
 }
 
