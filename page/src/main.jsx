@@ -3,5 +3,6 @@ import { App } from './shell/App.jsx';
 import './styles/index.css';
 import './styles/layout.css';
 import './styles/board.css';
+import './styles/music.css';
 
 render(<App />, document.getElementById('root'));

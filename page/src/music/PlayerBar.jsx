@@ -1,5 +1,74 @@
-// The player bar (`player-spotify`) at the bottom of the page. Drawn by the
-// music panel while signed in; empty until it lands.
-export function PlayerBar() {
-  return null;
+import {
+  IconPause, IconPlay, IconShuffle, IconSkipBack, IconSkipForward, IconSparkles,
+} from '../icons/music.jsx';
+import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
+import { useMusic } from './useMusic.js';
+
+// The player bar at the bottom: track, progress, volume, shuffle and the
+// three control buttons. Drawn only while signed in with a known track.
+export function PlayerBar({ token, music }) {
+  const { bar } = useMusic(music);
+  if (!showsBar(token, bar)) return null;
+  const { track } = bar;
+  const image = track.album?.images?.[0]?.url;
+  const artist = track.artists?.[0]?.name;
+  return (
+    <div class="player-spotify">
+      <div id="spotify-container">
+        <div class="spotify-player">
+          <div class="track-info">
+            {image && <img class="album-art" alt="" src={image} />}
+            <div class="track-text">
+              <div class="track-name">{track.name}</div>
+              <div class="artist-name">{artist}</div>
+            </div>
+            <div class="track-random">
+              <button type="button" class="bnt--random--container" aria-label="Aleatorio" onClick={music.handleShuffle}>
+                <IconShuffle class={bar.shuffle ? 'bnt--random' : 'bnt--random--disbled'} />
+                {bar.shuffleMode === 2 && <IconSparkles class="random-ai" />}
+              </button>
+            </div>
+          </div>
+          <div>
+            <div class="timeline-container">
+              <span class="time-display">{formatTime(bar.position)}</span>
+              <input
+                type="range"
+                class="timeline-slider"
+                min="0"
+                max={bar.duration}
+                value={bar.position}
+                onInput={(e) => music.handleSeekInput(e.currentTarget.value)}
+                onChange={(e) => music.handleSeekCommit(e.currentTarget.value)}
+              />
+              <span class="time-display">{formatTime(bar.duration)}</span>
+              <div class="volume-container">
+                <input
+                  type="range"
+                  class="volume-slider"
+                  min="0"
+                  max="100"
+                  value={volumeValue(bar.volume)}
+                  onInput={(e) => music.handleVolumeInput(e.currentTarget.value)}
+                  onChange={(e) => music.handleVolumeCommit(e.currentTarget.value)}
+                />
+                <span class="volume-label">{volumeLabel(bar.volume)}</span>
+              </div>
+            </div>
+          </div>
+          <div class="player-controls">
+            <button type="button" class="btn-spotify" aria-label="Anterior" onClick={music.handlePrevious}>
+              <IconSkipBack />
+            </button>
+            <button type="button" class="btn-spotify" aria-label={bar.paused ? 'Reproducir' : 'Pausa'} onClick={music.handleTogglePlay}>
+              {bar.paused ? <IconPlay /> : <IconPause />}
+            </button>
+            <button type="button" class="btn-spotify" aria-label="Siguiente" onClick={music.handleNext}>
+              <IconSkipForward />
+            </button>
+          </div>
+        </div>
+      </div>
+    </div>
+  );
 }

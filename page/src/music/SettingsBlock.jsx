@@ -1,5 +1,46 @@
-// The settings block at the top left (gear, settings menu, playlist browser).
-// Drawn by the music panel; empty until it lands.
-export function SettingsBlock() {
-  return null;
+import { IconSettings } from '../icons/music.jsx';
+import { useMusic } from './useMusic.js';
+import { SettingsMenu } from './SettingsMenu.jsx';
+import { PlaylistBrowser } from './PlaylistBrowser.jsx';
+import { DevicePicker } from './DevicePicker.jsx';
+
+// The settings block at the top left: the gear, the settings menu below it
+// while open, and the container of the playlist and device lists.
+export function SettingsBlock({ settings, token, music, handleSpotifyLogin, handleSpotifyLogout }) {
+  const { loginWaiting, browser, devices } = useMusic(music);
+  return (
+    <>
+      <section>
+        <IconSettings
+          id="setting-icon"
+          size="35px"
+          role="button"
+          aria-label="Ajustes"
+          onClick={music.handleGear}
+        />
+      </section>
+      {settings && (
+        <SettingsMenu
+          signedIn={Boolean(token)}
+          waiting={loginWaiting}
+          onLogin={handleSpotifyLogin}
+          onCancelLogin={music.handleCancelLogin}
+          onPlaylists={music.handlePlaylistsToggle}
+          onDevices={music.handleDevicesToggle}
+          onLogout={handleSpotifyLogout}
+        />
+      )}
+      <div class="playlist-option-container">
+        <PlaylistBrowser
+          browser={browser}
+          onToggle={music.handlePlaylistsToggle}
+          onOpen={music.handleOpenPlaylist}
+          onBack={music.handleBack}
+          onPlay={music.handlePlayTrack}
+          onPlayFromStart={music.handlePlayFromStart}
+        />
+        <DevicePicker devices={devices} onClose={music.handleDevicesToggle} onChoose={music.handleChooseDevice} />
+      </div>
+    </>
+  );
 }

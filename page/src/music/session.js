@@ -1,14 +1,143 @@
-// The music panel's session: keeps the Spotify token. Until sign-in lands this
-// restores nothing and signs in nowhere; sign-out forgets the token.
-export function createMusicSession({ setToken, setSettings }) {
-  return {
-    restoreToken() {},
-    handleSpotifyLogin() {
-      setSettings(false);
+// The Spotify session: the token record in local storage, the start-up
+// restore, sign-in through the native `login_spotify` command and sign-out.
+// No token and no token result is ever written to the console: log lines
+// carry error texts only, and the texts made here never quote the answer.
+
+export const TOKEN_KEY = 'spotify_token_data';
+// An older version stored the bare token under this key; it is only removed.
+export const OLD_TOKEN_KEY = 'spotify_access_token';
+export const CANCELLED = 'Sign-in cancelled';
+
+export const ALERT_LOGIN_OK = 'Login Successful!';
+export const ALERT_NO_CLIENT_ID =
+  'Falta el identificador de cliente de Spotify (client id). Registre su propia aplicación en el panel de ' +
+  'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
+  'abrir Corvane, o compile con cmake -DCORVANE_SPOTIFY_CLIENT_ID=<client id>. El README (sección «Spotify») ' +
+  'explica los pasos.';
+export const ALERT_BAD_CLIENT_ID =
+  'El identificador de cliente de Spotify configurado no es válido: debe tener 32 caracteres hexadecimales en ' +
+  'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.';
+const BAD_ANSWER = 'la respuesta del inicio de sesión no es un token válido';
+
+const CLIENT_ID = /^[0-9a-f]{32}$/;
+
+// What the stored text means at start-up. `kind` is one of:
+//   none      nothing stored
+//   valid     signed in with `token` until `expiresAt`
+//   expired   a record without a future expiry: sign out
+//   malformed not a record at all: remove it and the old key quietly
+export function readTokenRecord(text, now) {
+  if (text === null || text === undefined || text === '') return { kind: 'none' };
+  let record;
+  try {
+    record = JSON.parse(text);
+  } catch {
+    return { kind: 'malformed' };
+  }
+  if (record === null || typeof record !== 'object') return { kind: 'malformed' };
+  const { access_token: token, expires_at: expiresAt } = record;
+  if (typeof token !== 'string' || token === '') return { kind: 'malformed' };
+  if (typeof expiresAt === 'number' && now < expiresAt) return { kind: 'valid', token, expiresAt };
+  return { kind: 'expired' };
+}
+
+// The record to store from the token result text of `login_spotify`. A result
+// without `expires_in` gives `expires_at` null: signed in for this run, expired
+// at the next start. Throws an Error with a text safe to show and log.
+export function recordFromTokenResult(text, now) {
+  let result;
+  try {
+    result = JSON.parse(text);
+  } catch {
+    throw new Error(BAD_ANSWER);
+  }
+  if (result === null || typeof result !== 'object') throw new Error(BAD_ANSWER);
+  const token = result.access_token;
+  if (typeof token !== 'string' || token === '') throw new Error(BAD_ANSWER);
+  const expiresAt = typeof result.expires_in === 'number' ? now + result.expires_in * 1000 : null;
+  return { access_token: token, expires_at: Number.isFinite(expiresAt) ? expiresAt : null };
+}
+
+// Refusal of the configured client id before any sign-in starts, or null.
+export function clientIdProblem(clientId) {
+  if (typeof clientId !== 'string' || clientId.trim() === '') return ALERT_NO_CLIENT_ID;
+  if (!CLIENT_ID.test(clientId)) return ALERT_BAD_CLIENT_ID;
+  return null;
+}
+
+const errorText = (error) => (error instanceof Error ? error.message : String(error));
+
+// The session's operations. `setToken` and `setSettings` are the page's root
+// state; `onChange` redraws what shows the waiting sign-in.
+export function createSession({ storage, invoke, clientId, now, alert, console, setToken, setSettings, onChange }) {
+  const session = {
+    waiting: false,
+
+    // Runs first at start-up, synchronously, without any request.
+    restoreToken() {
+      const found = readTokenRecord(storage.getItem(TOKEN_KEY), now());
+      if (found.kind === 'valid') setToken(found.token);
+      else if (found.kind === 'expired') session.handleSpotifyLogout();
+      else if (found.kind === 'malformed') {
+        storage.removeItem(TOKEN_KEY);
+        storage.removeItem(OLD_TOKEN_KEY);
+      } else if (storage.getItem(OLD_TOKEN_KEY)) storage.removeItem(OLD_TOKEN_KEY);
     },
+
+    // One sign-in at a time: while one waits for the browser, a second click
+    // does nothing (the menu shows the waiting line and a cancel button).
+    async handleSpotifyLogin() {
+      setSettings(false);
+      if (session.waiting) return;
+      const problem = clientIdProblem(clientId);
+      if (problem) {
+        alert(problem);
+        return;
+      }
+      setWaiting(true);
+      try {
+        const text = await invoke('login_spotify', { clientId });
+        const record = recordFromTokenResult(text, now());
+        storage.setItem(TOKEN_KEY, JSON.stringify(record));
+        setWaiting(false);
+        setToken(record.access_token);
+        alert(ALERT_LOGIN_OK);
+      } catch (error) {
+        setWaiting(false);
+        const text = errorText(error);
+        if (text === CANCELLED) {
+          console.log('Inicio de sesión cancelado');
+          return;
+        }
+        console.error('Login Failed:', text);
+        alert(`Login Failed: ${text}`);
+      }
+    },
+
+    // Ends the waiting sign-in at once; its `login_spotify` call then fails
+    // with the cancel text, which shows no alert.
+    async handleCancelLogin() {
+      try {
+        await invoke('cancel_login_spotify', {});
+      } catch (error) {
+        console.error('Cancel sign-in failed:', errorText(error));
+        alert(`No se pudo cancelar el inicio de sesión: ${errorText(error)}`);
+      }
+    },
+
+    // Only forgets the token; nothing is sent anywhere.
     handleSpotifyLogout() {
+      storage.removeItem(TOKEN_KEY);
+      storage.removeItem(OLD_TOKEN_KEY);
       setToken(null);
       setSettings(false);
     },
   };
+
+  function setWaiting(value) {
+    session.waiting = value;
+    onChange?.();
+  }
+
+  return session;
 }

@@ -10,7 +10,8 @@ import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
 import { SettingsBlock } from '../music/SettingsBlock.jsx';
 import { PlayerBar } from '../music/PlayerBar.jsx';
-import { createMusicSession } from '../music/session.js';
+import { createMusicPanel } from '../music/panel.js';
+import { pageEnvironment } from '../music/environment.js';
 import { Footer } from './Footer.jsx';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 
@@ -29,7 +30,7 @@ export function App() {
   const [currentRunning, setCurrentRunning] = useState(false);
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
-  const [music] = useState(() => createMusicSession({ setToken, setSettings }));
+  const [music] = useState(() => createMusicPanel({ env: pageEnvironment(), setToken, setSettings }));
   const timer = useIntervalTimer(droppedItems, setCurrentRunning);
 
   function refreshWindowSize() {
@@ -115,6 +116,7 @@ export function App() {
         settings={settings}
         setSettings={setSettings}
         token={token}
+        music={music}
         handleSpotifyLogin={music.handleSpotifyLogin}
         handleSpotifyLogout={music.handleSpotifyLogout}
       />
@@ -148,7 +150,7 @@ export function App() {
             onDragEnd={handleCatalogueDragEnd}
           />
         </div>
-        <PlayerBar token={token} />
+        <PlayerBar token={token} music={music} />
         <Footer />
       </main>
     </>

@@ -1,0 +1,23 @@
+import { IconDevices } from '../icons/music.jsx';
+
+// "Dispositivos": the account's devices; a choice moves playback there.
+export function DevicePicker({ devices, onClose, onChoose }) {
+  if (!devices.open) return null;
+  return (
+    <section id="device-option">
+      <button type="button" class="device-close" onClick={onClose}>
+        X
+      </button>
+      <p class="music-title">Dispositivos</p>
+      {devices.pending && <p class="music-note">Ningún dispositivo está activo. Elija dónde reproducir:</p>}
+      {devices.loading && <p class="music-note">Buscando dispositivos…</p>}
+      {devices.note && <p class="music-note device-note">{devices.note}</p>}
+      {devices.list.map((device) => (
+        <button type="button" class="device" onClick={() => onChoose(device.id)}>
+          <IconDevices size="21px" />
+          {` ${device.name}${device.active ? ' (activo)' : ''}`}
+        </button>
+      ))}
+    </section>
+  );
+}

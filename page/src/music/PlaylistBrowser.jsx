@@ -1,0 +1,45 @@
+import { IconArrowBack, IconFileMusic, IconList, IconPlay } from '../icons/music.jsx';
+
+// The playlists list or the tracks list of one playlist, never both.
+export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onPlayFromStart }) {
+  if (browser.playlistsOpen) {
+    return (
+      <section id="playlist-option">
+        <button type="button" onClick={onToggle}>
+          X
+        </button>
+        {browser.playlistsNote && <p class="music-note">{browser.playlistsNote}</p>}
+        {browser.playlists.map((playlist) => (
+          <button type="button" class="playlist" onClick={() => onOpen(playlist.id)}>
+            <IconList size="21px" />
+            {` ${playlist.name}`}
+          </button>
+        ))}
+      </section>
+    );
+  }
+  if (browser.tracksOpen) {
+    return (
+      <section id="playlist-option-tracks">
+        <button type="button" onClick={onBack}>
+          <IconArrowBack /> Atras
+        </button>
+        {browser.tracksState === 'loading' && <p class="music-note tracks-loading">Cargando canciones…</p>}
+        {browser.tracksNote && <p class="music-note">{browser.tracksNote}</p>}
+        {browser.tracksState === 'forbidden' && (
+          <button type="button" class="play-from-start" onClick={onPlayFromStart}>
+            <IconPlay size="21px" />
+            {' Reproducir desde el principio'}
+          </button>
+        )}
+        {browser.tracks.map((track) => (
+          <button type="button" class="track" onClick={() => onPlay(track)}>
+            <IconFileMusic size="25px" />
+            {` ${track.name}`}
+          </button>
+        ))}
+      </section>
+    );
+  }
+  return null;
+}

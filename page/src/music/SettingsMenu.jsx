@@ -1,0 +1,38 @@
+import { IconDevices, IconLibrary, IconLogin, IconLogout } from '../icons/music.jsx';
+
+// The settings menu: playlists, devices and sign-out while signed in; the
+// sign-in button while signed out, or the waiting line and its cancel button
+// while a sign-in waits for the browser.
+export function SettingsMenu({ signedIn, waiting, onLogin, onCancelLogin, onPlaylists, onDevices, onLogout }) {
+  return (
+    <section id="setting-option">
+      {signedIn && (
+        <>
+          <button type="button" class="menu-playlists" onClick={onPlaylists}>
+            <IconLibrary size="24px" /> Playlists
+          </button>
+          <button type="button" class="menu-devices" onClick={onDevices}>
+            <IconDevices size="24px" /> Dispositivos
+          </button>
+          <button type="button" class="menu-logout" onClick={onLogout}>
+            <IconLogout size="24px" /> Cerrar Sesión de Spotify
+          </button>
+        </>
+      )}
+      {!signedIn && !waiting && (
+        <button type="button" class="login-spotify" onClick={onLogin}>
+          <IconLogin size="25px" />
+          Iniciar sesión en Spotify
+        </button>
+      )}
+      {!signedIn && waiting && (
+        <>
+          <p class="login-waiting">Esperando al navegador…</p>
+          <button type="button" class="login-cancel" onClick={onCancelLogin}>
+            Cancelar
+          </button>
+        </>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,43 @@
+// The account's playback devices and the one the page remembers. Spotify
+// often leaves an inactive device out of GET /v1/me/player/devices, yet a
+// command sent with ?device_id= of a known id still wakes it; so the last
+// device chosen here, or last seen playing, is kept in local storage and
+// offered even when the list leaves it out.
+
+export const DEVICE_KEY = 'spotify_device_id';
+
+export function rememberedDevice(storage) {
+  const id = storage.getItem(DEVICE_KEY);
+  return typeof id === 'string' && id !== '' ? id : null;
+}
+
+export function rememberDevice(storage, id) {
+  if (typeof id === 'string' && id !== '') storage.setItem(DEVICE_KEY, id);
+}
+
+export function forgetDevice(storage) {
+  storage.removeItem(DEVICE_KEY);
+}
+
+// The picker's entries from a devices answer: devices with an id, in the
+// answer's order, then the remembered one when the answer does not list it.
+export function deviceChoices(body, remembered) {
+  const devices = Array.isArray(body?.devices) ? body.devices : [];
+  const choices = devices
+    .filter((d) => d && typeof d.id === 'string' && d.id !== '')
+    .map((d) => ({
+      id: d.id,
+      name: typeof d.name === 'string' && d.name !== '' ? d.name : 'Dispositivo sin nombre',
+      type: typeof d.type === 'string' ? d.type : '',
+      active: d.is_active === true,
+    }));
+  if (remembered && !choices.some((d) => d.id === remembered)) {
+    choices.push({ id: remembered, name: 'Último dispositivo usado', type: '', active: false });
+  }
+  return choices;
+}
+
+// The same request aimed at one device: ?device_id= added to its query.
+export function aimedAt(command, deviceId) {
+  return { ...command, query: { ...command.query, device_id: deviceId } };
+}

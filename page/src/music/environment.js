@@ -1,0 +1,33 @@
+// The page's real surroundings for the music panel: settings passed by the
+// native side, the command bridge, storage, timers, alerts and visibility.
+import { invoke } from '../bridge.js';
+
+export function pageEnvironment() {
+  const settings = window.__corvane?.settings ?? {};
+  return {
+    settings: {
+      spotifyApiUrl: settings.spotifyApiUrl ?? '',
+      spotifySdkUrl: settings.spotifySdkUrl ?? '',
+      spotifyClientId: settings.spotifyClientId ?? '',
+    },
+    invoke,
+    fetch: (...args) => window.fetch(...args),
+    storage: window.localStorage,
+    clock: {
+      now: () => Date.now(),
+      setTimeout: (fn, ms) => window.setTimeout(fn, ms),
+      clearTimeout: (id) => window.clearTimeout(id),
+      setInterval: (fn, ms) => window.setInterval(fn, ms),
+      clearInterval: (id) => window.clearInterval(id),
+    },
+    visibility: {
+      hidden: () => document.visibilityState === 'hidden',
+      onChange: (listener) => document.addEventListener('visibilitychange', listener),
+    },
+    alert: (text) => window.alert(text),
+    console: window.console,
+    window,
+    document,
+    navigator: window.navigator,
+  };
+}
