@@ -8,9 +8,22 @@ import { execFileSync } from 'node:child_process';
 import { chmod, readFile, stat, writeFile } from 'node:fs/promises';
 import https from 'node:https';
 import path from 'node:path';
+import { By } from 'selenium-webdriver';
 import { makeDirs, registerStandInBrowser, startApp } from './lib/app.mjs';
 
 const CLIENT = '0123456789abcdef0123456789abcdef';
+const TOKEN_KEY = 'spotify_token_data';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(check, what, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
 
 function makeCertificates(dir) {
   const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'ignore' });
@@ -67,6 +80,10 @@ describe('staying signed in', () => {
         CORVANE_SPOTIFY_ACCOUNTS_URL: `https://127.0.0.1:${server.address().port}`,
         SSL_CERT_FILE: path.join(dirs.root, 'ca.pem'),
         DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/corvane-test-bus',
+        CORVANE_SPOTIFY_CLIENT_ID: CLIENT,
+        // Nothing answers there: the page's Web API calls fail quietly.
+        CORVANE_SPOTIFY_API_URL: 'http://127.0.0.1:9',
+        CORVANE_SPOTIFY_SDK_URL: 'http://127.0.0.1:9/spotify-player.js',
       },
     });
   });
@@ -102,5 +119,50 @@ describe('staying signed in', () => {
     await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'R3' }), { mode: 0o600 });
     assert.deepEqual(await app.invoke('forget_spotify', {}), { ok: true, value: null });
     await assert.rejects(stat(keptFile));
+  });
+
+  // Reloads the page with an expired token record: its start-up finds the kept sign-in.
+  async function restartExpired() {
+    await app.driver.executeScript(`localStorage.setItem(arguments[0], arguments[1]); location.reload();`,
+      TOKEN_KEY, JSON.stringify({ access_token: 'secret-stale', expires_at: Date.now() - 1000 }));
+    await waitFor(() => app.driver.executeScript('return document.readyState === "complete" && !!document.getElementById("setting-icon")')
+      .catch(() => false), 'the page after reload');
+  }
+  const record = () => app.driver.executeScript('return JSON.parse(localStorage.getItem(arguments[0]))', TOKEN_KEY);
+  async function menu() {
+    await (await app.driver.findElement(By.id('setting-icon'))).click();
+    const buttons = await app.driver.findElements(By.css('#setting-option button'));
+    const texts = await Promise.all(buttons.map((b) => b.getText()));
+    return { texts, buttons };
+  }
+
+  test('the page: an expired record at start refreshes without the browser; sign-out leaves nothing kept', async () => {
+    await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-5' }), { mode: 0o600 });
+    answers.push({ status: 200, json: { access_token: 'secret-access-5', token_type: 'Bearer', expires_in: 3600 } });
+    const before = forms.length;
+    await restartExpired();
+    const renewed = await waitFor(async () => (await record())?.access_token === 'secret-access-5' && record(), 'a new record');
+    assert.ok(renewed.expires_at > Date.now() + 3000_000);
+    assert.equal(forms.length, before + 1);
+    assert.equal(forms.at(-1).grant_type, 'refresh_token');
+
+    const { texts, buttons } = await menu();
+    assert.ok(texts.some((t) => t.includes('Cerrar Sesión de Spotify')), texts.join('|'));
+    await buttons.at(-1).click();
+    await waitFor(async () => !(await stat(keptFile).catch(() => null)), 'the kept sign-in to go');
+    assert.equal(await record(), null);
+  });
+
+  test('the page: a grant Spotify has ended signs out with a message to sign in again', async () => {
+    await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-6' }), { mode: 0o600 });
+    answers.push({ status: 400, json: { error: 'invalid_grant' } });
+    await restartExpired();
+    const alert = await waitFor(() => app.driver.switchTo().alert().catch(() => null), 'an alert');
+    assert.match(await alert.getText(), /Vuelva a iniciar sesión/);
+    await alert.accept();
+    assert.equal(await record(), null);
+    await assert.rejects(stat(keptFile));
+    const { texts } = await menu();
+    assert.ok(texts.some((t) => t.includes('Iniciar sesión en Spotify')), texts.join('|'));
   });
 });

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import {
   NO_KEPT_SIGN_IN, REFRESH_AHEAD_MS, SIGN_IN_EXPIRED, createTokenRefresher,
 } from '../../page/src/music/staySignedIn.js';
+import { ALERT_SIGN_IN_AGAIN, TOKEN_KEY, createSession } from '../../page/src/music/session.js';
 
 const NOW = 1_700_000_000_000;
 
@@ -98,4 +99,61 @@ test('the planned refresh runs a few minutes before the expiry; sign-out cancels
   assert.equal(r.calls, 2);
   r.refresher.schedule(null);  // a record without expiry plans nothing
   assert.equal(r.clock.timers.size, 0);
+});
+
+// The session with timers: start-up, sign-out and an ended grant.
+
+function sessionRig({ stored = {}, refresh }) {
+  const map = new Map(Object.entries(stored));
+  const r = { map, calls: [], alerts: [], token: undefined, clock: fakeClock() };
+  r.session = createSession({
+    storage: { getItem: (k) => map.get(k) ?? null, setItem: (k, v) => map.set(k, v), removeItem: (k) => map.delete(k) },
+    invoke: (cmd, args) => {
+      r.calls.push(cmd);
+      if (cmd === 'refresh_spotify') return refresh instanceof Error ? Promise.reject(refresh) : Promise.resolve(refresh);
+      return Promise.resolve(null);
+    },
+    clientId: '0123456789abcdef0123456789abcdef',
+    now: r.clock.now,
+    clock: r.clock,
+    alert: (text) => r.alerts.push(text),
+    console: { log() {}, error() {} },
+    setToken: (t) => { r.token = t; },
+    setSettings() {},
+  });
+  return r;
+}
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+test('start-up: an expired or missing record with a kept sign-in refreshes without the browser', async () => {
+  for (const stored of [{}, { [TOKEN_KEY]: JSON.stringify({ access_token: 'old', expires_at: NOW - 1 }) }]) {
+    const r = sessionRig({ stored, refresh: ok });
+    r.session.restoreToken();
+    await settle();
+    assert.deepEqual(r.calls, ['refresh_spotify']);
+    assert.equal(r.token, 'new');
+    assert.deepEqual(JSON.parse(r.map.get(TOKEN_KEY)), { access_token: 'new', expires_at: NOW + 3600_000 });
+    assert.deepEqual(r.alerts, []);
+  }
+  // A valid record asks nobody now, and plans its refresh.
+  const r = sessionRig({ stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) } });
+  r.session.restoreToken();
+  assert.deepEqual(r.calls, []);
+  assert.equal(r.clock.timers.size, 1);
+});
+
+test('an ended grant signs out with its message; sign-out forgets the kept sign-in', async () => {
+  const r = sessionRig({ refresh: new Error(SIGN_IN_EXPIRED) });
+  r.session.restoreToken();
+  await settle();
+  assert.equal(r.token, null);
+  assert.deepEqual(r.alerts, [ALERT_SIGN_IN_AGAIN]);
+
+  const s = sessionRig({ stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) } });
+  s.session.restoreToken();
+  s.session.handleSpotifyLogout();
+  assert.deepEqual(s.calls, ['forget_spotify']);
+  assert.equal(s.clock.timers.size, 0, 'no refresh planned after sign-out');
+  assert.equal(s.map.has(TOKEN_KEY), false);
 });

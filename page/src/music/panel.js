@@ -70,7 +70,12 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     emit();
   };
 
-  const api = createWebApi({ baseUrl: env.settings.spotifyApiUrl, fetch: env.fetch, getToken: () => state.token });
+  const api = createWebApi({
+    baseUrl: env.settings.spotifyApiUrl,
+    fetch: env.fetch,
+    getToken: () => state.token,
+    onUnauthorized: () => (state.token ? session.refreshNow() : Promise.resolve(null)),
+  });
   const notifier = createNotifier(env.alert);
   const progress = createProgressTick({ clock: env.clock, onTick: () => setBar(advance(state.bar)) });
 
@@ -127,6 +132,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     invoke: env.invoke,
     clientId: env.settings.spotifyClientId,
     now: env.clock.now,
+    clock: env.clock,
     alert: env.alert,
     console: env.console,
     setToken,

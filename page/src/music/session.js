@@ -3,6 +3,8 @@
 // No token and no token result is ever written to the console: log lines
 // carry error texts only, and the texts made here never quote the answer.
 
+import { ALERT_SIGN_IN_AGAIN, createTokenRefresher } from './staySignedIn.js';
+
 export const TOKEN_KEY = 'spotify_token_data';
 // An older version stored the bare token under this key; it is only removed.
 export const OLD_TOKEN_KEY = 'spotify_access_token';
@@ -20,6 +22,7 @@ export const ALERT_BAD_CLIENT_ID =
 const BAD_ANSWER = 'la respuesta del inicio de sesión no es un token válido';
 
 const CLIENT_ID = /^[0-9a-f]{32}$/;
+export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
 
 // What the stored text means at start-up. `kind` is one of:
 //   none      nothing stored
@@ -68,20 +71,68 @@ export function clientIdProblem(clientId) {
 const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
 // The session's operations. `setToken` and `setSettings` are the page's root
-// state; `onChange` redraws what shows the waiting sign-in.
-export function createSession({ storage, invoke, clientId, now, alert, console, setToken, setSettings, onChange }) {
+// state; `onChange` redraws what shows the waiting sign-in. With a `clock`
+// (timers), the session also stays signed in through the refresh token the
+// native side keeps: see staySignedIn.js.
+export function createSession({ storage, invoke, clientId, now, clock, alert, console, setToken, setSettings, onChange }) {
+  const refresher = clock
+    ? createTokenRefresher({
+        invoke,
+        clientId,
+        clock,
+        toRecord: recordFromTokenResult,
+        onRecord: (record) => {
+          storage.setItem(TOKEN_KEY, JSON.stringify(record));
+          setToken(record.access_token);
+          refresher.schedule(record.expires_at);
+        },
+        onEnded: () => {
+          forgetRecord();
+          alert(ALERT_SIGN_IN_AGAIN);
+        },
+        console,
+      })
+    : null;
+
+  // Forgets the page's token; the kept refresh token stays.
+  function forgetRecord() {
+    refresher?.stop();
+    storage.removeItem(TOKEN_KEY);
+    storage.removeItem(OLD_TOKEN_KEY);
+    setToken(null);
+    setSettings(false);
+  }
+
+  // A record that is missing, expired or unreadable: a kept sign-in, if
+  // there is one, gives a new token without the browser.
+  function refreshQuietly() {
+    if (refresher && !clientIdProblem(clientId)) refresher.refresh();
+  }
+
   const session = {
     waiting: false,
 
-    // Runs first at start-up, synchronously, without any request.
+    // Runs first at start-up, synchronously; only a missing or expired
+    // record asks the native side for a kept sign-in.
     restoreToken() {
       const found = readTokenRecord(storage.getItem(TOKEN_KEY), now());
-      if (found.kind === 'valid') setToken(found.token);
-      else if (found.kind === 'expired') session.handleSpotifyLogout();
+      if (found.kind === 'valid') {
+        setToken(found.token);
+        refresher?.schedule(found.expiresAt);
+        return;
+      }
+      if (found.kind === 'expired') forgetRecord();
       else if (found.kind === 'malformed') {
         storage.removeItem(TOKEN_KEY);
         storage.removeItem(OLD_TOKEN_KEY);
       } else if (storage.getItem(OLD_TOKEN_KEY)) storage.removeItem(OLD_TOKEN_KEY);
+      refreshQuietly();
+    },
+
+    // A new token now (the Web API answered 401): answers it, or null.
+    refreshNow() {
+      if (!refresher || clientIdProblem(clientId)) return Promise.resolve(null);
+      return refresher.refresh();
     },
 
     // One sign-in at a time: while one waits for the browser, a second click
@@ -101,6 +152,7 @@ export function createSession({ storage, invoke, clientId, now, alert, console, 
         storage.setItem(TOKEN_KEY, JSON.stringify(record));
         setWaiting(false);
         setToken(record.access_token);
+        refresher?.schedule(record.expires_at);
         alert(ALERT_LOGIN_OK);
       } catch (error) {
         setWaiting(false);
@@ -125,12 +177,14 @@ export function createSession({ storage, invoke, clientId, now, alert, console, 
       }
     },
 
-    // Only forgets the token; nothing is sent anywhere.
+    // Forgets the token, and asks the native side to forget the kept
+    // refresh token; nothing is sent to Spotify.
     handleSpotifyLogout() {
-      storage.removeItem(TOKEN_KEY);
-      storage.removeItem(OLD_TOKEN_KEY);
-      setToken(null);
-      setSettings(false);
+      forgetRecord();
+      if (refresher) {
+        Promise.resolve(invoke('forget_spotify', {})).catch((error) =>
+          console.error('Forget sign-in failed:', errorText(error)));
+      }
     },
   };
 

@@ -9,7 +9,9 @@ import { classify } from './refusals.js';
 // this is how long the page waits instead.
 const UNREADABLE_RETRY_AFTER = 30;
 
-export function createWebApi({ baseUrl, fetch, getToken }) {
+// `onUnauthorized()` may answer a new token (or null) when Spotify answers 401:
+// the request is then sent once more with it.
+export function createWebApi({ baseUrl, fetch, getToken, onUnauthorized }) {
   let base = null;
   try {
     const url = new URL(baseUrl);
@@ -27,7 +29,14 @@ export function createWebApi({ baseUrl, fetch, getToken }) {
     return url.href;
   }
 
-  async function send(method, url, { body, contentType = true } = {}) {
+  async function send(method, url, options = {}) {
+    const answer = await sendOnce(method, url, options);
+    if (answer.status !== 401 || !onUnauthorized) return answer;
+    const token = await onUnauthorized();
+    return token ? sendOnce(method, url, options) : answer;
+  }
+
+  async function sendOnce(method, url, { body, contentType = true } = {}) {
     const headers = { Authorization: `Bearer ${getToken()}` };
     if (contentType) headers['Content-Type'] = 'application/json';
     let response;
