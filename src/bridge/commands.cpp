@@ -61,8 +61,7 @@ Outcome login(const Call& call, const AppHandle& app) {
     if (!client_id) return std::unexpected(client_id.error());
     auto token = signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri});
     if (!token) return std::unexpected(token.error());
-    keep_refresh_token(*client_id, *token);
-    return Json(std::move(*token));
+    return Json(keep_refresh_token(*client_id, *token));
   }};
 }
 

@@ -19,17 +19,20 @@ struct Secret {
 
 }  // namespace
 
-void keep_refresh_token(const std::string& client_id, const std::string& token_result) {
-  auto parsed = Json::parse(token_result, nullptr, false);
+std::string keep_refresh_token(const std::string& client_id, const std::string& token_result) {
+  // Read in order, so the text written back keeps the members' order.
+  auto parsed = nlohmann::ordered_json::parse(token_result, nullptr, false);
   auto member = parsed.is_object() ? parsed.find("refresh_token") : parsed.end();
-  if (member == parsed.end() || !member->is_string()) return;
+  if (member == parsed.end() || !member->is_string()) return token_result;
   const Secret refresh{member->get<std::string>()};
   auto& kept = member->get_ref<std::string&>();
   OPENSSL_cleanse(kept.data(), kept.size());
+  parsed.erase("refresh_token");
   keyring::RefreshTokenStore store;
   if (auto stored = store.keep(client_id, refresh.value); !stored) {
     std::fprintf(stderr, "Corvane: the Spotify sign-in could not be kept: %s\n", stored.error().c_str());
   }
+  return parsed.dump();
 }
 
 Outcome refresh_spotify(const Call& call) {

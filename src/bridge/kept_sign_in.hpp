@@ -9,8 +9,10 @@
 namespace corvane::bridge {
 
 // After a successful sign-in: keeps the token result's refresh token, if it
-// has one. A failure to keep it is said on standard error; the sign-in stands.
-void keep_refresh_token(const std::string& client_id, const std::string& token_result);
+// has one, and gives the token result the page gets: the same text without
+// `refresh_token`, which stays on the native side. A failure to keep it is
+// said on standard error; the sign-in stands.
+std::string keep_refresh_token(const std::string& client_id, const std::string& token_result);
 
 // `refresh_spotify` {clientId}: a new token result, without `refresh_token`.
 Outcome refresh_spotify(const Call& call);

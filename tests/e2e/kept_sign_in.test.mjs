@@ -97,7 +97,8 @@ describe('staying signed in', () => {
     answers.push({ status: 200, json: { access_token: 'secret-access-1', token_type: 'Bearer', expires_in: 3600, refresh_token: 'secret-refresh-1' } });
     const login = await app.invoke('login_spotify', { clientId: CLIENT });
     assert.equal(login.ok, true, login.error);
-    assert.equal(JSON.parse(login.value).access_token, 'secret-access-1');
+    // The page gets the token result without the refresh token, which stays native.
+    assert.equal(login.value, '{"access_token":"secret-access-1","token_type":"bearer","expires_in":3600}');
 
     assert.equal((await stat(keptFile)).mode & 0o777, 0o600);
     assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), { [CLIENT]: 'secret-refresh-1' });
