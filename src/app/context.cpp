@@ -43,8 +43,8 @@ std::expected<Context, std::string> build_context() {
       {"spotifySdkUrl", setting("CORVANE_SPOTIFY_SDK_URL", "https://sdk.scdn.co/spotify-player.js")},
       {"spotifyClientId", setting("CORVANE_SPOTIFY_CLIENT_ID", CORVANE_DEFAULT_CLIENT_ID)},
   };
-  const char* automation = std::getenv("CORVANE_AUTOMATION");
-  context.automation = automation != nullptr && std::string(automation) == "1";
+  context.automation = setting("CORVANE_AUTOMATION", "") == "1";
+  context.devtools = setting("CORVANE_DEVTOOLS", "") == "1";
   return context;
 }
 

@@ -11,6 +11,7 @@ struct Context {
   std::string launch_key;       // proves that a bridge call comes from our own top-level page
   nlohmann::json page_settings; // frozen into the page at document start
   bool automation = false;      // CORVANE_AUTOMATION=1: WebKitWebDriver may drive the window
+  bool devtools = false;        // CORVANE_DEVTOOLS=1: the context menu offers the web inspector
 };
 
 // Checks the embedded page and gathers the settings; runs on the context thread.

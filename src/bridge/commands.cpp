@@ -96,9 +96,13 @@ std::expected<std::string, std::string> string_argument(const Call& call, std::s
   return it->get<std::string>();
 }
 
-Outcome dispatch(const Call& call, const AppHandle& app) {
+namespace {
+
+Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   const std::string& name = call.name;
-  if (name.starts_with("plugin:")) return plugin_call(call, app);
+  // "plugin:<plug-in>|<command>" is a plug-in call; without the "|" it is no call of
+  // any plug-in, just a name the table does not know.
+  if (name.starts_with("plugin:") && name.find('|') != std::string::npos) return plugin_call(call, app);
   if (name == "greet") return greet(call);
   if (name == "temporizador") return Result(Json("El temporizador se ha iniciado"));
   if (name == "login_spotify") return login(call, app);
@@ -108,6 +112,32 @@ Outcome dispatch(const Call& call, const AppHandle& app) {
   if (name == "get_window_size") return window_size(app);
   if (name == "create_file_list") return create_list(call);
   return Result(std::unexpected("Command " + name + " not found"));
+}
+
+Result internal_error(const std::exception& error) {
+  return std::unexpected(std::string("internal error: ") + error.what());
+}
+
+}  // namespace
+
+Outcome dispatch(const Call& call, const AppHandle& app) {
+  // A command that throws (out of memory, a library's surprise) fails its own call
+  // and nothing else: the answer goes back to the page, the process goes on.
+  try {
+    Outcome outcome = dispatch_unguarded(call, app);
+    if (auto* deferred = std::get_if<Deferred>(&outcome)) {
+      deferred->run = [run = std::move(deferred->run)]() -> Result {
+        try {
+          return run();
+        } catch (const std::exception& error) {
+          return internal_error(error);
+        }
+      };
+    }
+    return outcome;
+  } catch (const std::exception& error) {
+    return Result(internal_error(error));
+  }
 }
 
 std::string encode_answer(const Result& result) {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/config.hpp"
+#include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_script.hpp"
@@ -51,24 +52,16 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto* transport = static_cast<BridgeTransport*>(data);
   JSCContext* context = jsc_value_get_context(message);
 
-  char* raw = jsc_value_to_string(message);
-  const auto call_json = bridge::Json::parse(raw != nullptr ? raw : "", nullptr, false);
-  g_free(raw);
-
   // Only our own top-level page knows the launch key; every other caller is refused.
-  const auto key = call_json.is_object() ? call_json.find("key") : call_json.end();
-  if (key == call_json.end() || !key->is_string() ||
-      key->get<std::string>() != transport->shell().context().launch_key) {
-    webkit_script_message_reply_return_error_message(reply, "call refused: not from the application's page");
+  // Whatever the message holds, it is answered: nothing in it may end the process.
+  char* raw = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+  auto decoded = bridge::decode_call(raw != nullptr ? raw : "", transport->shell().context().launch_key);
+  g_free(raw);
+  if (!decoded) {
+    webkit_script_message_reply_return_error_message(reply, decoded.error().c_str());
     return TRUE;
   }
-  const auto cmd = call_json.find("cmd");
-  bridge::Call call;
-  call.name = cmd != call_json.end() && cmd->is_string() ? cmd->get<std::string>() : "";
-  if (!call_json.value("bytes", false)) {
-    const auto args = call_json.find("args");
-    call.args = args != call_json.end() ? *args : bridge::Json::object();
-  }
+  const bridge::Call call = std::move(*decoded);
 
   auto outcome = bridge::dispatch(call, app_handle(transport->shell()));
   if (auto* result = std::get_if<bridge::Result>(&outcome)) {
@@ -92,9 +85,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content) : shell_(shell) {
   const app::Context& context = shell.context();
   const std::string source = page_script(context.launch_key, context.page_settings);
+  // The key goes only into the top-level documents of the page's own origin.
+  const std::string pattern = std::string(config::kOrigin) + "/*";
+  const char* const allow[] = {pattern.c_str(), nullptr};
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 

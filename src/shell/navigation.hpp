@@ -3,8 +3,10 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace corvane::shell {
 
-// Keeps every navigation inside corvane://app; a new-window request for an
-// http, https, mailto or tel address goes to the user's default handler instead.
-void watch_navigation(WebKitWebView* view);
+// Keeps the main frame on corvane://app (about:blank too when `automation`, for
+// the driver); frames inside the page may load web documents. A new-window
+// request for an http, https, mailto or tel address goes to the user's default
+// handler instead; no other window opens.
+void watch_navigation(WebKitWebView* view, bool automation);
 
 }  // namespace corvane::shell

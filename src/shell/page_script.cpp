@@ -8,21 +8,27 @@ namespace {
 
 constexpr std::string_view kScript = R"JS((() => {
   'use strict';
-  const key = __KEY__;
   const settings = Object.freeze(__SETTINGS__);
   const handler = window.webkit.messageHandlers.corvane;
   const post = handler.postMessage.bind(handler);
-  const { stringify } = JSON;
-  const { parse } = JSON;
+  const { parse, stringify } = JSON;
+  const { isView } = ArrayBuffer;
+  const Bytes = ArrayBuffer;
+  const Text = String;
+  // The launch key exists only inside this text. Messages are written as text
+  // around it, never as an object holding it: JSON.stringify would hand such an
+  // object to a page-defined Object.prototype.toJSON.
+  const head = '{"key":' + stringify(__KEY__) + ',"cmd":';
 
-  function invoke(cmd, args = {}, options) {
-    const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const message = bytes ? { key, cmd: String(cmd), bytes: true } : { key, cmd: String(cmd), args };
-    return post(stringify(message)).then((text) => {
-      const answer = parse(text);
-      if (answer.ok) return answer.value;
-      throw answer.error;
-    });
+  // An async function: whatever fails (arguments that cannot be written as JSON,
+  // a throwing toString) comes back as a rejected promise, never as a throw.
+  async function invoke(cmd, args = {}, options) {
+    const name = stringify(Text(cmd));
+    const bytes = args instanceof Bytes || isView(args);
+    const text = bytes ? head + name + ',"bytes":true}' : head + name + ',"args":' + (stringify(args) ?? 'null') + '}';
+    const answer = parse(await post(text));
+    if (answer.ok) return answer.value;
+    throw answer.error;
   }
 
   Object.defineProperty(window, '__corvane', {

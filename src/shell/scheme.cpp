@@ -7,6 +7,7 @@
 
 #include "app/config.hpp"
 #include "assets/assets.hpp"
+#include "assets/request_uri.hpp"
 
 namespace corvane::shell {
 
@@ -19,16 +20,11 @@ void fail(WebKitURISchemeRequest* request, const std::string& message) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  GUri* uri = g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr || g_strcmp0(g_uri_get_host(uri), "app") != 0) {
-    if (uri != nullptr) g_uri_unref(uri);
-    return fail(request, "unknown host");
-  }
-  // The path arrives percent-encoded; the table holds plain paths.
-  char* path = g_uri_unescape_string(g_uri_get_path(uri), nullptr);
-  g_uri_unref(uri);
-  auto asset = assets::load(path != nullptr ? path : "/");
-  g_free(path);
+  // The path is decoded once, here; the table holds plain paths.
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  auto path = assets::request_path(uri != nullptr ? uri : "", config::kOrigin);
+  if (!path) return fail(request, "unknown host");
+  auto asset = assets::load(*path);
   if (!asset) return fail(request, asset.error());
 
   const gsize size = asset->bytes.size();

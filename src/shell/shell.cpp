@@ -16,22 +16,28 @@ namespace corvane::shell {
 
 namespace {
 
-std::filesystem::path cache_dir() {
-  const char* cache_home = std::getenv("XDG_CACHE_HOME");
-  if (cache_home != nullptr && std::filesystem::path(cache_home).is_absolute()) {
-    return std::filesystem::path(cache_home) / config::kIdentifier;
-  }
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home != nullptr ? home : "/tmp") / ".cache" / config::kIdentifier;
-}
-
-// Local storage lives under the per-user data folder so it survives restarts.
+// Local storage (the sign-in's token among it) lives under the per-user data
+// folder so it survives restarts. When that folder cannot be had, the page's
+// storage stays in memory for this run, and the user is told: it is never
+// moved to a folder that others can read or predict.
 WebKitWebContext* make_web_context() {
   auto data = storage::ensure_app_data_dir();
-  const std::string data_dir = (data ? *data : cache_dir()) / "webview";
-  const std::string cache = cache_dir() / "webview";
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  auto cache = storage::app_cache_dir();
+  WebKitWebsiteDataManager* manager = nullptr;
+  if (data && cache) {
+    const std::string data_dir = *data / "webview";
+    const std::string cache_dir = *cache / "webview";
+    manager = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(), "base-cache-directory",
+                                              cache_dir.c_str(), nullptr);
+  } else {
+    auto named = storage::app_data_dir();
+    const std::string folder = named ? named->string() + ": " : std::string();
+    std::fprintf(stderr,
+                 "Corvane cannot use its data folder %s%s; nothing the page stores, the Spotify sign-in "
+                 "included, will be kept after this run\n",
+                 folder.c_str(), (data ? cache.error() : data.error()).c_str());
+    manager = webkit_website_data_manager_new_ephemeral();
+  }
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   // One local page: the browser-sized memory caches would only hold memory.
@@ -120,12 +126,13 @@ int Shell::run(const SetupHook& setup) {
   g_object_unref(policies);
 
   WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  // The inspector is for whoever works on the page, asked for by name; users never see it.
+  webkit_settings_set_enable_developer_extras(settings, context_.devtools ? TRUE : FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   // The page is flat and light: software drawing keeps the GL stack (about 90 MiB
   // in the web process under a software GL) out of memory and starts sooner.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  watch_navigation(WEBKIT_WEB_VIEW(view));
+  watch_navigation(WEBKIT_WEB_VIEW(view), context_.automation);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config::kMainWindowTitle);

@@ -1,9 +1,11 @@
 // Path resolution, content types and the embedded page.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "assets/assets.hpp"
+#include "assets/request_uri.hpp"
 
 namespace corvane::assets {
 namespace {
@@ -21,6 +23,44 @@ TEST(Resolve, FallsBackToTheStartPage) {
       {"/../etc/passwd", "/index.html"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve(table, c.request), c.served) << c.request;
+}
+
+TEST(RequestPath, DecodesThePathOnceAndFallsBackOnBadEscapes) {
+  struct Case {
+    std::string uri;
+    std::optional<std::string> path;
+  };
+  const std::vector<Case> cases = {
+      {"corvane://app/index.html", "/index.html"},
+      {"corvane://app", ""},
+      {"corvane://app/", "/"},
+      {"corvane://app/a%20b.js?v=%zz#frag%", "/a b.js"},
+      // Decoded once: an escaped "%" stays a "%".
+      {"corvane://app/%2541", "/%41"},
+      {"corvane://app/%41", "/A"},
+      {"corvane://app/d%C3%ADa", "/día"},
+      {"corvane://app/%2e%2e/etc/passwd", "/../etc/passwd"},
+      // A bad escape or a NUL byte: the start page, like any unknown path.
+      {"corvane://app/%zz", "/"},
+      {"corvane://app/a%", "/"},
+      {"corvane://app/a%4", "/"},
+      {"corvane://app/a%4g", "/"},
+      {"corvane://app/a%00.html", "/"},
+      {"corvane://app?x=1", ""},
+      // Not the page's origin.
+      {"corvane://app.evil/index.html", std::nullopt},
+      {"corvane://app:80/index.html", std::nullopt},
+      {"corvane://other/index.html", std::nullopt},
+      {"corvane://x@app/index.html", std::nullopt},
+      {"https://app/index.html", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(request_path(c.uri, "corvane://app"), c.path) << c.uri;
+
+  // What the page is served for those paths: a double decoding would have served "/A".
+  EXPECT_EQ(load(*request_path("corvane://app/%2566avicon.svg", "corvane://app"))->path, "/index.html");
+  EXPECT_EQ(load(*request_path("corvane://app/%66avicon.svg", "corvane://app"))->path, "/favicon.svg");
+  EXPECT_EQ(load(*request_path("corvane://app/%zz", "corvane://app"))->path, "/index.html");
 }
 
 TEST(ContentType, FollowsTheExtension) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
 #include "bridge/opener_scope.hpp"
 
@@ -57,7 +58,9 @@ TEST(Dispatch, AnswersTheFixedCommands) {
 }
 
 TEST(Dispatch, RejectsNamesThatAreNotExactlyACommand) {
-  for (const std::string name : {"Greet", "greet ", "GET_WINDOW_SIZE", "read_file_lists", "", "login_spotif"}) {
+  // "plugin:" without a "|" names no plug-in command: it is unknown, not refused by the rules.
+  for (const std::string name :
+       {"Greet", "greet ", "GET_WINDOW_SIZE", "read_file_lists", "", "login_spotif", "plugin:foo", "plugin:"}) {
     EXPECT_EQ(run(name).error(), "Command " + name + " not found") << name;
   }
 }
@@ -107,6 +110,50 @@ TEST_F(TempDataHome, AnIllTypedArgumentLeavesTheFileAlone) {
   EXPECT_FALSE(run("create_file_list", {{"text", 5}, {"nameFile", "list.txt"}}).has_value());
   EXPECT_EQ(run("read_file_list", {{"nameFile", "list.txt"}}).value(), "Sentadillas");
   EXPECT_EQ(run("create_file_list", {{"text", ""}, {"nameFile", "list.txt"}}).value(), nullptr);
+}
+
+TEST(CallMessage, DecodesOnlyKeyedCallsAndSurvivesAnything) {
+  const std::string key = "k3y";
+  struct Case {
+    std::string text;
+    std::string error;  // empty: decoded
+  };
+  const std::string refused(kNotFromThePage), malformed(kMalformedCall);
+  const std::vector<Case> cases = {
+      {R"({"key":"k3y","cmd":"greet","args":{"name":"Ana"}})", ""},
+      {R"({"key":"k3y","cmd":"greet"})", ""},
+      {R"({"key":"k3y","cmd":"greet","bytes":true})", ""},
+      {R"({"key":"k3y","cmd":"greet","bytes":false,"args":{}})", ""},
+      // No key, another key, a key of another type, not an object, not JSON.
+      {R"({"cmd":"greet","args":{}})", refused},
+      {R"({"key":"k3Y","cmd":"greet"})", refused},
+      {R"({"key":"k3","cmd":"greet"})", refused},
+      {R"({"key":["k3y"],"cmd":"greet"})", refused},
+      {R"(["k3y","greet"])", refused},
+      {R"("k3y")", refused},
+      {"", refused},
+      {"{\"key\":\"k3y\",", refused},
+      {"{\"key\":\"k3y\",\"cmd\":\"\xFF\"}", refused},
+      // Keyed, but not of the call's form: a member of the wrong type used to end the process.
+      {R"({"key":"k3y","cmd":"greet","bytes":"yes"})", malformed},
+      {R"({"key":"k3y","cmd":"greet","bytes":1})", malformed},
+      {R"({"key":"k3y","cmd":"greet","bytes":null})", malformed},
+      {R"({"key":"k3y","cmd":7})", malformed},
+      {R"({"key":"k3y"})", malformed},
+      {R"({"key":"k3y","cmd":"greet","args":)" + std::string(100000, '[') + std::string(100000, ']') + "}", malformed},
+  };
+  for (const auto& c : cases) {
+    auto call = decode_call(c.text, key);
+    EXPECT_EQ(call ? "" : call.error(), c.error) << c.text.substr(0, 80);
+  }
+
+  auto call = decode_call(R"({"key":"k3y","cmd":"greet","args":{"name":"Ana"}})", key);
+  EXPECT_EQ(call->name, "greet");
+  EXPECT_EQ(call->args, (Json{{"name", "Ana"}}));
+  EXPECT_EQ(decode_call(R"({"key":"k3y","cmd":"greet"})", key)->args, Json::object());
+  EXPECT_FALSE(decode_call(R"({"key":"k3y","cmd":"greet","bytes":true,"args":{}})", key)->args.has_value());
+  // A message that carries the key in nested form is no keyed message.
+  EXPECT_EQ(decode_call(R"({"args":{"key":"k3y"},"cmd":"greet"})", key).error(), refused);
 }
 
 TEST(AnswerEncoding, WrapsValuesAndErrors) {
