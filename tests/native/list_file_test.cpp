@@ -1,6 +1,7 @@
 // The list file commands against a real temporary data folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,12 +106,43 @@ TEST_F(ListFile, AnUnusableDataFolderGivesTheSystemText) {
   EXPECT_EQ(create_file_list("x", "list.txt").error(), "Not a directory (os error 20)");
 }
 
-TEST_F(ListFile, NoDataFolderGivesUnknownPath) {
+TEST_F(ListFile, FoldersComeFromTheUserNeverFromASharedPlace) {
+  // Only the folders' names are asked here: nothing is created outside the test's root.
   const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-  ::unsetenv("XDG_DATA_HOME");
-  ::unsetenv("HOME");
-  EXPECT_EQ(read_file_list("list.txt").error(), "unknown path");
+  struct passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  const fs::path user_home = user->pw_dir;
+  struct Case {
+    const char* home;      // nullptr: unset
+    const char* data;      // XDG_DATA_HOME
+    const char* cache;     // XDG_CACHE_HOME
+    fs::path data_dir, cache_dir;
+  };
+  const std::vector<Case> cases = {
+      {"/h", "/d", "/c", "/d/com.corvane.app", "/c/com.corvane.app"},
+      {"/h", nullptr, nullptr, "/h/.local/share/com.corvane.app", "/h/.cache/com.corvane.app"},
+      // Relative folders are no folders at all.
+      {"/h", "rel", "", "/h/.local/share/com.corvane.app", "/h/.cache/com.corvane.app"},
+      // Without HOME the user database names the home; never /tmp.
+      {nullptr, nullptr, nullptr, user_home / ".local/share/com.corvane.app", user_home / ".cache/com.corvane.app"},
+      {"relative", nullptr, "/c", user_home / ".local/share/com.corvane.app", "/c/com.corvane.app"},
+  };
+  auto set = [](const char* name, const char* value) {
+    if (value == nullptr) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value, 1);
+    }
+  };
+  for (const auto& c : cases) {
+    set("HOME", c.home);
+    set("XDG_DATA_HOME", c.data);
+    set("XDG_CACHE_HOME", c.cache);
+    EXPECT_EQ(app_data_dir().value(), c.data_dir) << (c.home ? c.home : "(no HOME)");
+    EXPECT_EQ(app_cache_dir().value(), c.cache_dir) << (c.home ? c.home : "(no HOME)");
+  }
   ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace
