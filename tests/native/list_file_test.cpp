@@ -1,7 +1,9 @@
 // The list file commands against a real temporary data folder.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "storage/list_file.hpp"
 
@@ -104,6 +107,35 @@ TEST_F(ListFile, AnUnusableDataFolderGivesTheSystemText) {
   ::setenv("XDG_DATA_HOME", (root_ / "file").c_str(), 1);
   EXPECT_EQ(read_file_list("list.txt").error(), "Not a directory (os error 20)");
   EXPECT_EQ(create_file_list("x", "list.txt").error(), "Not a directory (os error 20)");
+}
+
+TEST_F(ListFile, NamesUpToTheSystemLimitWork) {
+  // The temporary file's name does not grow with the list's name.
+  for (size_t size : {size_t{249}, size_t{254}, size_t{255}}) {
+    const std::string name(size, 'n');
+    ASSERT_TRUE(create_file_list("x" + std::to_string(size), name).has_value()) << size;
+    EXPECT_EQ(read_file_list(name).value(), "x" + std::to_string(size));
+  }
+  EXPECT_EQ(create_file_list("x", std::string(256, 'n')).error(), "File name too long (os error 36)");
+  EXPECT_EQ(entries(), 3u);
+}
+
+TEST_F(ListFile, AWriteRemovesTemporaryFilesThatNoWriterHolds) {
+  ASSERT_TRUE(create_file_list("old", "list.txt").has_value());
+  // Left by a writer that was killed: no one holds them.
+  for (const char* name : {".list:abc123", ".list:ZZZZZZ"}) std::ofstream(dir_ / name) << "half a te";
+  // Held by a live writer (its lock), and files that only look alike: all kept.
+  std::ofstream(dir_ / ".list:live00") << "being written";
+  const int live = ::open((dir_ / ".list:live00").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  for (const char* name : {".list:abc", ".list-abc123", "list.txt.abc123"}) std::ofstream(dir_ / name) << "mine";
+
+  ASSERT_TRUE(create_file_list("new", "list.txt").has_value());
+  ::close(live);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
+  EXPECT_EQ(names, (std::set<std::string>{"list.txt", ".list:live00", ".list:abc", ".list-abc123", "list.txt.abc123"}));
+  EXPECT_EQ(raw("list.txt"), "new");
 }
 
 TEST_F(ListFile, FoldersComeFromTheUserNeverFromASharedPlace) {
