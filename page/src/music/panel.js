@@ -188,9 +188,9 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     return answer;
   }
 
-  async function control(request, { after } = {}) {
+  async function control(request, { after, badRequest } = {}) {
     poller.markLocalChange();
-    const answer = await command(request);
+    const answer = await command(request, { badRequest });
     if (succeeded(answer)) {
       poller.markLocalChange();
       after?.();
