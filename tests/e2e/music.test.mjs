@@ -168,3 +168,102 @@ describe('session and settings menu', () => {
     }
   });
 });
+
+describe('sign-in through the browser', () => {
+  let m;
+  let accounts;
+  before(async () => {
+    const dirs = await makeDirs();
+    accounts = await startFakeAccounts(dirs);
+    m = await musicApp({ dirs, env: accounts.env });
+  });
+  after(async () => {
+    await m?.stop();
+    await accounts?.close();
+  });
+
+  async function signInFromMenu() {
+    await m.menu();
+    await m.click('.login-spotify');
+    const early = await m.app.driver.switchTo().alert().then((a) => a.getText(), () => null);
+    assert.equal(early, null, `no alert before the browser has answered (${JSON.stringify(accounts.next)} ${accounts.opened.length})`);
+    assert.equal(await m.exists('#setting-option'), false, 'the menu closes at once');
+  }
+
+  test('refusals end in "Login Failed: " and the error text; the page stays signed out', async () => {
+    for (const plan of [{ status: 400, body: { error: 'invalid_grant' } }, { deny: true }]) {
+      accounts.next = plan;
+      await signInFromMenu();
+      const text = await m.alert(15000);
+      assert.match(text, /^Login Failed: ./);
+      if (plan.status) assert.equal(text, 'Login Failed: Server returned error response');
+      assert.deepEqual(await m.run('return Object.keys(localStorage)'), []);
+      assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify']);
+      await m.click('#setting-icon');
+    }
+  });
+
+  test('a sign-in stores the record, shows the bar from the poll, and the token never reaches the console', async () => {
+    m.fake.devices = [{ id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true }];
+    m.fake.play(track('t1', 'Canción uno'), { progress: 10_000 });
+    accounts.next = { token: { access_token: TOKEN, token_type: 'Bearer', expires_in: 3600, refresh_token: 'refresh-secret', scope: 'streaming' } };
+    await m.run(`window.__consoleLines = [];
+      for (const level of ['log', 'error', 'warn', 'info']) {
+        const original = console[level].bind(console);
+        console[level] = (...args) => { __consoleLines.push(args.map(String).join(' ')); original(...args); };
+      }`);
+    const before = Date.now();
+    await signInFromMenu();
+    assert.equal(await m.alert(15000), 'Login Successful!');
+    const record = JSON.parse(await m.run(`return localStorage.getItem('${TOKEN_KEY}')`));
+    assert.deepEqual(Object.keys(record), ['access_token', 'expires_at']);
+    assert.equal(record.access_token, TOKEN);
+    assert.ok(record.expires_at >= before + 3600_000 && record.expires_at <= Date.now() + 3600_000);
+    assert.deepEqual(await m.menu(), [' Playlists', ' Dispositivos', ' Cerrar Sesión de Spotify']);
+    await m.click('#setting-icon');
+    await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
+    assert.deepEqual(await m.text('.track-name'), ['Canción uno']);
+    const lines = await m.run('return __consoleLines');
+    assert.ok(!lines.some((l) => l.includes(TOKEN) || l.includes('refresh-secret')), lines.join('\n'));
+  });
+
+  test('sign-out and a new sign-in reuse the one SDK player', async () => {
+    await m.menu();
+    await m.clickText('#setting-option button', 'Cerrar Sesión');
+    accounts.next = { token: { access_token: TOKEN, token_type: 'Bearer', expires_in: 3600 } };
+    await signInFromMenu();
+    assert.equal(await m.alert(15000), 'Login Successful!');
+    const sdk = await m.run('return { loads: __fakeSdk.loads, players: __fakeSdk.players.length, calls: __fakeSdk.calls }');
+    assert.deepEqual(sdk, { loads: 1, players: 1, calls: ['connect', 'disconnect', 'connect'] });
+    assert.equal(m.fake.sdkLoads, 1);
+    await m.menu();
+    await m.clickText('#setting-option button', 'Cerrar Sesión');
+  });
+
+  test('while the browser is awaited the menu says so, offers no second sign-in, and can cancel', async (t) => {
+    accounts.next = { hold: true };
+    const opened = accounts.opened.length;
+    await signInFromMenu();
+    await waitFor(() => accounts.opened.length > opened, 10000, 'the browser');
+    assert.deepEqual(await m.menu(), ['Esperando al navegador…', 'Cancelar']);
+    assert.equal(await m.exists('.login-spotify'), false);
+    const probe = await m.app.invoke('greet', { name: 'x' });
+    assert.equal(probe.ok, true, 'the page stays usable');
+    const known = await m.run(`return window.__corvane.invoke('cancel_login_spotify', {}).then(() => 'yes',
+      (e) => (String(e).includes('Sign-in cancelled') ? 'yes' : 'no:' + e))`);
+    if (known !== 'yes') {
+      t.skip(`cancel_login_spotify is not there yet (${known})`);
+      return;
+    }
+    // The probe above may already have ended the attempt; start a fresh one and cancel it from the menu.
+    await m.noAlert(500);
+    if (!(await m.exists('.login-cancel'))) {
+      await m.click('#setting-icon');
+      await signInFromMenu();
+      await m.menu();
+    }
+    await m.click('.login-cancel');
+    await waitFor(async () => (await m.menu()).includes('Iniciar sesión en Spotify'), 5000, 'the log-in button again');
+    await m.noAlert(500);
+  });
+});

@@ -278,13 +278,8 @@ export async function startFakeAccounts(dirs) {
     const plan = accounts.next ?? {};
     if (url.pathname === '/authorize') {
       accounts.opened.push(url.href);
-      if (plan.hold) {
-        response.writeHead(200, { 'Content-Type': 'text/plain' }).end('waiting for the person');
-        return;
-      }
-      const state = url.searchParams.get('state');
-      const query = plan.deny ? `error=access_denied&state=${state}` : `code=fake-code&state=${state}`;
-      response.writeHead(302, { Location: `${url.searchParams.get('redirect_uri')}?${query}` }).end();
+      // A person takes a moment in the browser; tests look at the page meanwhile.
+      setTimeout(() => authorize(url, plan, response), plan.delay ?? 800);
       return;
     }
     request.resume();
@@ -297,6 +292,15 @@ export async function startFakeAccounts(dirs) {
       }
     });
   });
+  function authorize(url, plan, response) {
+    if (plan.hold) {
+      response.writeHead(200, { 'Content-Type': 'text/plain' }).end('waiting for the person');
+      return;
+    }
+    const state = url.searchParams.get('state');
+    const query = plan.deny ? `error=access_denied&state=${state}` : `code=fake-code&state=${state}`;
+    response.writeHead(302, { Location: `${url.searchParams.get('redirect_uri')}?${query}` }).end();
+  }
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
 
   // The browser: a small node script that requests the URL it is given with
@@ -313,7 +317,12 @@ const get = (url, options) => new Promise((resolve, reject) => {
 const first = await get(process.argv[2], { ca });
 if (first.statusCode === 302) {
   for (let i = 0; i < 50; i += 1) {
-    try { await get(first.headers.location, {}); break; } catch { await new Promise((r) => setTimeout(r, 100)); }
+    // Only a listener that is not up yet is worth another try; an answer cut
+    // short is the app's answer and must not reach a later sign-in.
+    try { await get(first.headers.location, {}); break; } catch (error) {
+      if (error.code !== 'ECONNREFUSED') break;
+      await new Promise((r) => setTimeout(r, 100));
+    }
   }
 }
 `);
