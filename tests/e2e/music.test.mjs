@@ -54,12 +54,22 @@ async function musicApp({ env = {}, dirs } = {}) {
   m.run = (script, ...args) => app.driver.executeScript(script, ...args);
   m.text = (css) => m.run('return __e2e.text(arguments[0])', css);
   m.click = async (css) => (await waitFor(async () => (await app.driver.findElements(By.css(css)))[0], 5000, css)).click();
+  // Clicks the first `css` element whose text holds `text`; lists redraw as
+  // answers arrive, so a lookup that went stale is simply tried again.
   m.clickText = async (css, text) => {
-    const element = await waitFor(async () => {
-      for (const e of await app.driver.findElements(By.css(css))) if ((await e.getText()).includes(text)) return e;
-      return null;
+    await waitFor(async () => {
+      try {
+        const element = await app.driver.executeScript(
+          'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1])) ?? null',
+          css, text);
+        if (!element) return false;
+        await element.click();
+        return true;
+      } catch (error) {
+        if (error.name === 'StaleElementReferenceError' || /stale/i.test(error.message)) return false;
+        throw error;
+      }
     }, 5000, `${css} "${text}"`);
-    await element.click();
   };
   m.exists = async (css) => (await app.driver.findElements(By.css(css))).length > 0;
   m.alert = async (timeout = 5000) => {
@@ -265,5 +275,286 @@ describe('sign-in through the browser', () => {
     await m.click('.login-cancel');
     await waitFor(async () => (await m.menu()).includes('Iniciar sesión en Spotify'), 5000, 'the log-in button again');
     await m.noAlert(500);
+  });
+});
+
+describe('playlist browser', () => {
+  let m;
+  const requestsOf = (method, pathname) => m.fake.seen(method, pathname).length;
+  before(async () => {
+    m = await musicApp();
+    const f = m.fake;
+    f.devices = [{ id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true }];
+    f.play(track('t0', 'Antes'), { progress: 0, playing: false });
+    // 55 playlists over two pages, one without a name.
+    f.playlists = Array.from({ length: 55 }, (_, i) => ({ id: `pl${i}`, name: i === 3 ? '' : `Lista ${i}` }));
+    f.playlists[0] = { id: 'mine', name: 'Mía' };
+    f.playlists[1] = { id: 'foreign', name: 'Ajena' };
+    f.items.set('mine', [
+      { item: track('m1', 'Primera') },
+      { item: null, track: track('m2', 'Segunda (solo track)') },
+      { item: track('m3', '') },
+      { item: track('m4', 'Cuarta') },
+    ]);
+    f.items.set('foreign', 403);
+    f.items.set('pl2', [{ item: track('x1', 'De otra lista') }]);
+    await m.signedIn();
+  });
+  after(async () => { await m?.stop(); });
+
+  const lists = () => m.run(`return {
+    playlists: __e2e.text('#playlist-option button'),
+    tracks: __e2e.text('#playlist-option-tracks button'),
+    notes: __e2e.text('#playlist-option-tracks .music-note:not(.tracks-loading), #playlist-option .music-note') }`);
+
+  test('playlists: every page, named ones only, in order; "X" closes and still asks', async () => {
+    await m.menu();
+    await m.clickText('#setting-option button', 'Playlists');
+    assert.equal(await m.exists('#setting-option'), false, 'the menu closes');
+    const shown = await waitFor(async () => {
+      const l = await lists();
+      return l.playlists.length === 55 ? l : null;
+    }, 8000, 'both pages of playlists');
+    assert.deepEqual(shown.playlists.slice(0, 4), ['X', ' Mía', ' Ajena', ' Lista 2']);
+    assert.equal(shown.playlists.at(-1), ' Lista 54');
+    assert.equal(requestsOf('GET', '/v1/me/playlists'), 2);
+    await m.clickText('#playlist-option button', 'X');
+    assert.equal(await m.exists('#playlist-option'), false);
+    await waitFor(() => requestsOf('GET', '/v1/me/playlists') === 4, 5000, 'the request sent on closing');
+  });
+
+  test('tracks come from /items (item, else track); back shows the playlists again without asking', async () => {
+    await m.menu();
+    await m.clickText('#setting-option button', 'Playlists');
+    await m.clickText('#playlist-option button', 'Mía');
+    const tracks = await waitFor(async () => {
+      const l = await lists();
+      return l.tracks.length > 1 ? l.tracks : null;
+    }, 5000, 'the tracks');
+    assert.deepEqual(tracks, [' Atras', ' Primera', ' Segunda (solo track)', ' Cuarta']);
+    assert.equal(requestsOf('GET', '/v1/playlists/mine/items'), 1);
+    assert.equal(requestsOf('GET', '/v1/playlists/mine/tracks'), 0);
+    const asked = m.fake.requests.length;
+    await m.clickText('#playlist-option-tracks button', 'Atras');
+    assert.equal((await lists()).playlists.length, 55);
+    await sleep(300);
+    assert.equal(m.fake.requests.length, asked, 'no new request');
+  });
+
+  test('a chosen track starts in its playlist, shows in the bar and is controlled from it', async () => {
+    await m.clickText('#playlist-option button', 'Mía');
+    await m.clickText('#playlist-option-tracks button', 'Cuarta');
+    await waitFor(async () => !(await m.exists('#playlist-option-tracks')), 5000, 'the list to close');
+    const play = m.fake.seen('PUT', '/v1/me/player/play').at(-1);
+    assert.deepEqual(play.body, { context_uri: 'spotify:playlist:mine', offset: { uri: 'spotify:track:m4' }, position_ms: 0 });
+    assert.equal(play.contentType, 'application/json');
+    await waitFor(async () => (await m.text('.track-name'))[0] === 'Cuarta', 6000, 'the bar to show the track');
+    await m.app.driver.actions().move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) }).perform();
+    await m.click('.player-controls button:nth-child(2)');
+    await waitFor(() => m.fake.playback.playing === false, 5000, 'the pause to reach the account');
+  });
+
+  test('a playlist the user does not own: a line saying so and a play-from-start button', async () => {
+    await m.menu();
+    await m.clickText('#setting-option button', 'Playlists');
+    await m.clickText('#playlist-option button', 'Ajena');
+    const l = await waitFor(async () => {
+      const x = await lists();
+      return x.notes.length ? x : null;
+    }, 5000, 'the line');
+    assert.match(l.notes[0], /listas propias o en las que colabora/);
+    assert.deepEqual(l.tracks, [' Atras', ' Reproducir desde el principio']);
+    await m.click('.play-from-start');
+    await waitFor(() => m.fake.seen('PUT', '/v1/me/player/play').at(-1)?.body?.context_uri === 'spotify:playlist:foreign', 5000, 'the play request');
+    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/play').at(-1).body, { context_uri: 'spotify:playlist:foreign' });
+  });
+
+  test('while a playlist loads, its list shows a loading line and never the previous tracks', async () => {
+    await m.menu();
+    await m.clickText('#setting-option button', 'Playlists');
+    await m.clickText('#playlist-option button', 'Mía');
+    await waitFor(async () => (await lists()).tracks.length === 4, 5000, 'Mía');
+    await m.clickText('#playlist-option-tracks button', 'Atras');
+    m.fake.once('GET', '/v1/playlists/pl2/items', { route: true, delay: 1500 });
+    await m.clickText('#playlist-option button', 'Lista 2');
+    const loading = await lists();
+    assert.deepEqual(loading.tracks, [' Atras']);
+    assert.deepEqual(await m.text('.tracks-loading'), ['Cargando canciones…']);
+    await waitFor(async () => (await lists()).tracks.length === 2, 5000, 'Lista 2');
+    assert.deepEqual((await lists()).tracks, [' Atras', ' De otra lista']);
+    await m.clickText('#playlist-option-tracks button', 'Atras');
+    await m.clickText('#playlist-option button', 'X');
+  });
+
+  test('a play request answered 400 alerts "Error al reproducir la cancion" and closes the list', async () => {
+    await m.menu();
+    await m.clickText('#setting-option button', 'Playlists');
+    await m.clickText('#playlist-option button', 'Mía');
+    m.fake.once('PUT', '/v1/me/player/play', { status: 400, body: { error: { status: 400, message: 'Invalid context uri' } } });
+    await m.clickText('#playlist-option-tracks button', 'Primera');
+    assert.equal(await m.alert(), 'Error al reproducir la cancion');
+    await waitFor(async () => !(await m.exists('#playlist-option-tracks')), 3000, 'the list to close');
+  });
+});
+
+describe('player bar', () => {
+  let m;
+  const phone = { id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true };
+  const ART = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#c33"/></svg>');
+  before(async () => {
+    m = await musicApp();
+    m.fake.devices = [phone];
+    m.fake.play(track('t1', 'Canción uno', { artist: 'Grupo', image: ART, duration: 200_000 }), { progress: 61_000 });
+    await m.signedIn();
+    await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
+  });
+  after(async () => { await m?.stop(); });
+
+  const bar = () => m.run(`return {
+    name: __e2e.text('.track-name')[0], artist: __e2e.text('.artist-name')[0],
+    art: document.querySelector('.album-art')?.getAttribute('src'),
+    times: __e2e.text('.time-display'), volume: __e2e.text('.volume-label')[0],
+    seek: document.querySelector('.timeline-slider')?.value, max: document.querySelector('.timeline-slider')?.max,
+    shuffle: document.querySelector('.bnt--random--container svg')?.getAttribute('class'),
+    shuffleColour: getComputedStyle(document.querySelector('.bnt--random--container svg')).color,
+    sparkles: !!document.querySelector('.random-ai'),
+    pause: document.querySelectorAll('.player-controls button')[1]?.getAttribute('aria-label') }`);
+  const hover = async () => m.app.driver.actions().move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) }).perform();
+  const lastOf = (method, pathname) => m.fake.seen(method, pathname).at(-1);
+
+  test('drawn from the poll: track, artist, picture, times, volume; the SDK device gets no playback', async () => {
+    const b = await bar();
+    assert.equal(b.name, 'Canción uno');
+    assert.equal(b.artist, 'Grupo');
+    assert.equal(b.art, ART);
+    assert.match(b.times[0], /^1:0\d$/);
+    assert.equal(b.times[1], '3:20');
+    assert.equal(b.max, '200000');
+    assert.equal(b.volume, '40%');
+    assert.equal(b.pause, 'Pausa');
+    const sdk = await m.run('return { ready: __fakeSdk.ready, name: __fakeSdk.name, volume: __fakeSdk.volume }');
+    assert.deepEqual(sdk, { ready: 1, name: 'Corvane Player', volume: 0.05 });
+    assert.equal(m.fake.seen('PUT', '/v1/me/player').length, 0, 'no transfer to a device that cannot play');
+    const poll = lastOf('GET', '/v1/me/player');
+    assert.equal(poll.authorization, `Bearer ${TOKEN}`);
+    assert.equal(poll.contentType, undefined);
+  });
+
+  test('the tick moves the time each second and stops at the length', async () => {
+    m.fake.play(track('t2', 'Casi al final', { duration: 200_000 }), { progress: 190_000 });
+    await waitFor(async () => (await bar()).name === 'Casi al final', 6000, 'the new track');
+    const seen = [];
+    await waitFor(async () => {
+      const shown = (await bar()).times[0];
+      if (seen.at(-1) !== shown) seen.push(shown);
+      return shown === '3:20';
+    }, 15000, 'the end of the track');
+    assert.ok(seen.length >= 3, `the time moved on second by second: ${seen.join(' ')}`);
+    await sleep(2500);
+    const end = await bar();
+    assert.deepEqual([end.times[0], end.seek], ['3:20', '200000'], 'and stays at the length');
+  });
+
+  test('controls reach the Web API: previous, pause and play, next, seek, volume on release, shuffle', async () => {
+    m.fake.play(track('t3', 'Tercera', { duration: 300_000 }), { progress: 5_000 });
+    await waitFor(async () => (await bar()).name === 'Tercera', 6000, 'the track');
+    await hover();
+    const buttons = '.player-controls button';
+    await m.click(`${buttons}:nth-child(1)`);
+    await waitFor(() => lastOf('POST', '/v1/me/player/previous'), 3000, 'previous');
+    await m.click(`${buttons}:nth-child(2)`);
+    await waitFor(() => lastOf('PUT', '/v1/me/player/pause'), 3000, 'pause');
+    await waitFor(async () => (await bar()).pause === 'Reproducir', 3000, 'the play icon');
+    await m.click(`${buttons}:nth-child(2)`);
+    await waitFor(() => lastOf('PUT', '/v1/me/player/play'), 3000, 'play');
+    await m.click(`${buttons}:nth-child(3)`);
+    await waitFor(() => lastOf('POST', '/v1/me/player/next'), 3000, 'next');
+
+    await m.run("__e2e.slide('.timeline-slider', [100000, 120000])");
+    await waitFor(() => lastOf('PUT', '/v1/me/player/seek'), 3000, 'seek');
+    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/seek').map((r) => r.query), [{ position_ms: '120000' }]);
+
+    await m.run("__e2e.slide('.volume-slider', [39, 38, 37])");
+    assert.equal((await bar()).volume, '37%');
+    await waitFor(() => lastOf('PUT', '/v1/me/player/volume'), 3000, 'volume');
+    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/volume').map((r) => r.query), [{ volume_percent: '37' }], 'sent once, on release');
+    assert.equal(m.fake.playback.device.volume_percent, 37);
+
+    await m.click('.bnt--random--container');
+    let b = await waitFor(async () => ((await bar()).shuffle === 'bnt--random' ? bar() : null), 3000, 'shuffle on');
+    assert.equal(b.shuffleColour, 'rgba(31, 203, 0, 0.79)');
+    await waitFor(() => lastOf('PUT', '/v1/me/player/shuffle')?.query.state === 'true', 3000, 'state=true');
+    await m.click('.bnt--random--container');
+    b = await waitFor(async () => ((await bar()).shuffle === 'bnt--random--disbled' ? bar() : null), 3000, 'shuffle off');
+    assert.equal(b.shuffleColour, 'rgb(128, 128, 128)');
+    assert.equal(b.sparkles, false);
+    await waitFor(() => lastOf('PUT', '/v1/me/player/shuffle')?.query.state === 'false', 3000, 'state=false');
+    await m.noAlert(200);
+  });
+
+  test('with no active device a control opens "Dispositivos"; the choice moves playback and runs the control there', async () => {
+    m.fake.playback.device = null;
+    m.fake.devices = [{ id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 70, is_active: false }];
+    await m.run(`localStorage.removeItem('spotify_device_id')`);
+    await hover();
+    await m.click('.player-controls button:nth-child(3)');
+    await waitFor(() => m.exists('#device-option'), 5000, 'the device picker');
+    const picker = await waitFor(async () => {
+      const t = await m.text('#device-option button, #device-option p');
+      return t.some((x) => x.includes('Ordenador')) ? t : null;
+    }, 5000, 'the devices');
+    assert.ok(picker.includes('Dispositivos'));
+    assert.ok(picker.includes(' Ordenador'));
+    await m.noAlert(100);
+    await m.clickText('#device-option button', 'Ordenador');
+    await waitFor(() => lastOf('POST', '/v1/me/player/next')?.query.device_id === 'pc', 5000, 'next on the chosen device');
+    assert.deepEqual(lastOf('PUT', '/v1/me/player').body, { device_ids: ['pc'], play: false });
+    assert.equal(await m.run("return localStorage.getItem('spotify_device_id')"), 'pc');
+    assert.equal(await m.exists('#device-option'), false);
+
+    // The account's device goes idle and drops off the list: the remembered id still reaches it.
+    m.fake.playback.device = null;
+    m.fake.hiddenDevices = m.fake.devices;
+    m.fake.devices = [];
+    await hover();
+    await m.click('.player-controls button:nth-child(1)');
+    await waitFor(() => lastOf('POST', '/v1/me/player/previous')?.query.device_id === 'pc', 5000, 'the retry');
+    assert.equal(await m.exists('#device-option'), false);
+    m.fake.devices = m.fake.hiddenDevices;
+  });
+
+  test('Premium refusals are told in Spanish; a refused poll is told once', async () => {
+    m.fake.once('POST', '/v1/me/player/next', { status: 403, body: { error: { status: 403, message: 'Player command failed: Premium required', reason: 'PREMIUM_REQUIRED' } } });
+    await hover();
+    await m.click('.player-controls button:nth-child(3)');
+    assert.match(await m.alert(), /Spotify Premium/);
+    const unregistered = { status: 403, body: { error: { status: 403, message: 'Check settings on developer.spotify.com/dashboard, the user may not be registered.' } } };
+    for (let i = 0; i < 3; i += 1) m.fake.once('GET', '/v1/me/player', unregistered);
+    assert.match(await m.alert(8000), /User Management/);
+    await sleep(6500);
+    await m.noAlert(100);
+  });
+
+  test('polite polling: 429 waits Retry-After; a hidden window is not polled and is polled at once when shown', async () => {
+    const polls = () => m.fake.seen('GET', '/v1/me/player');
+    await waitFor(() => polls().length > 0, 4000, 'a poll');
+    m.fake.once('GET', '/v1/me/player', { status: 429, headers: { 'Retry-After': '7' }, body: { error: { status: 429, message: 'API rate limit exceeded' } } });
+    const limited = await waitFor(() => polls().find((r) => r.status === 429), 5000, 'the 429');
+    await sleep(5000);
+    assert.equal(polls().filter((r) => r.at > limited.at).length, 0, 'nothing asked before Retry-After');
+    await waitFor(() => polls().some((r) => r.at > limited.at + 6500), 5000, 'the poll after the wait');
+
+    const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).toString().trim().split('\n')[0];
+    execFileSync('xdotool', ['windowunmap', '--sync', window]);
+    try {
+      await waitFor(() => m.run('return document.visibilityState === "hidden"'), 5000, 'the page to be hidden');
+      const hiddenAt = Date.now();
+      await sleep(7000);
+      assert.equal(polls().filter((r) => r.at > hiddenAt + 500).length, 0, 'no poll while hidden');
+    } finally {
+      execFileSync('xdotool', ['windowmap', '--sync', window]);
+    }
+    const shownAt = Date.now();
+    await waitFor(() => polls().some((r) => r.at >= shownAt), 2000, 'a poll as soon as shown');
   });
 });
