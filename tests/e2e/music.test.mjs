@@ -256,6 +256,9 @@ describe('sign-in through the browser', () => {
     await signInFromMenu();
     await waitFor(() => accounts.opened.length > opened, 10000, 'the browser');
     assert.deepEqual(await m.menu(), ['Esperando al navegador…', 'Cancelar']);
+    const shots = process.env.CORVANE_SHOTS ?? path.join(os.tmpdir(), 'corvane-music-shots');
+    mkdirSync(shots, { recursive: true });
+    execFileSync('import', ['-window', 'root', path.join(shots, 'music-light-waiting-menu.png')]);
     assert.equal(await m.exists('.login-spotify'), false);
     const probe = await m.app.invoke('greet', { name: 'x' });
     assert.equal(probe.ok, true, 'the page stays usable');
@@ -557,4 +560,57 @@ describe('player bar', () => {
     const shownAt = Date.now();
     await waitFor(() => polls().some((r) => r.at >= shownAt), 2000, 'a poll as soon as shown');
   });
+});
+
+// Screenshots of the menu, the lists and the bar in both schemes, for a
+// person to look at (written to CORVANE_SHOTS or the temporary folder).
+describe('looks in both colour schemes', () => {
+  const shots = process.env.CORVANE_SHOTS ?? path.join(os.tmpdir(), 'corvane-music-shots');
+  mkdirSync(shots, { recursive: true });
+  for (const [theme, name] of [['Adwaita', 'light'], ['Adwaita:dark', 'dark']]) {
+    test(`${name}: menu, lists and bar are readable`, async () => {
+      const m = await musicApp({ env: { GTK_THEME: theme } });
+      const shoot = (what) => execFileSync('import', ['-window', 'root', path.join(shots, `music-${name}-${what}.png`)]);
+      try {
+        await m.menu();
+        shoot('signed-out-menu');
+        await m.click('#setting-icon');
+        m.fake.devices = [{ id: 'phone', name: 'Teléfono de Ana', type: 'Smartphone', volume_percent: 64, is_active: true },
+          { id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 30, is_active: false }];
+        m.fake.playlists = [{ id: 'mine', name: 'Entreno de fuerza' }, { id: 'foreign', name: 'Éxitos de otra persona' }];
+        m.fake.items.set('mine', [{ item: track('a', 'Sentadillas al ritmo') }, { item: track('b', 'Plancha lenta') }]);
+        m.fake.items.set('foreign', 403);
+        m.fake.play(track('a', 'Sentadillas al ritmo', { artist: 'Las Pesas', duration: 215_000,
+          image: 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#e85"/></svg>') }),
+          { progress: 83_000, shuffle: true });
+        await m.signedIn();
+        await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
+        await m.menu();
+        await m.app.driver.actions().move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) }).perform();
+        const look = await m.run(`const c = (css, p) => getComputedStyle(document.querySelector(css))[p];
+          return { menu: c('#setting-option', 'backgroundColor'), menuText: c('#setting-option', 'color'),
+            bar: c('#spotify-container', 'backgroundColor'), name: c('.track-name', 'color'),
+            artist: c('.artist-name', 'color'), barBottom: c('.player-spotify', 'bottom') }`);
+        assert.deepEqual(look, { menu: 'rgb(39, 37, 37)', menuText: 'rgb(246, 246, 246)', bar: 'rgb(39, 36, 34)',
+          name: 'rgb(246, 246, 246)', artist: 'rgb(153, 153, 153)', barBottom: '0px' });
+        shoot('menu-and-bar');
+        await m.clickText('#setting-option button', 'Playlists');
+        await waitFor(async () => (await m.text('#playlist-option button')).length === 3, 5000, 'the playlists');
+        shoot('playlists');
+        await m.clickText('#playlist-option button', 'Entreno');
+        await waitFor(async () => (await m.text('#playlist-option-tracks button')).length === 3, 5000, 'the tracks');
+        shoot('tracks');
+        await m.clickText('#playlist-option-tracks button', 'Atras');
+        await m.clickText('#playlist-option button', 'Éxitos');
+        await waitFor(() => m.exists('.play-from-start'), 5000, 'the forbidden line');
+        shoot('tracks-forbidden');
+        await m.click('#setting-icon');
+        await m.clickText('#setting-option button', 'Dispositivos');
+        await waitFor(async () => (await m.text('#device-option button')).length === 3, 5000, 'the devices');
+        shoot('devices');
+      } finally {
+        await m.stop();
+      }
+    });
+  }
 });
