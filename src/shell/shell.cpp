@@ -7,9 +7,12 @@
 #include <filesystem>
 
 #include "app/config.hpp"
+#include "shell/appearance.hpp"
 #include "shell/bridge_transport.hpp"
+#include "shell/instance.hpp"
 #include "shell/navigation.hpp"
 #include "shell/scheme.hpp"
+#include "shell/window_icon.hpp"
 #include "storage/list_file.hpp"
 
 namespace corvane::shell {
@@ -107,11 +110,21 @@ void Shell::set_min_inner_size(Window& window, int width, int height) {
 }
 
 int Shell::run(const SetupHook& setup) {
+  // The program name is the application identifier, so the window's class (and the
+  // application id on Wayland) matches the installed desktop entry.
+  g_set_prgname(config::kIdentifier);
+  g_set_application_name(config::kMainWindowTitle);
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "failed to run the application: cannot open the display\n");
     return 1;
   }
+  gdk_set_program_class(config::kIdentifier);
+
+  // A second launch only brings the running window forward.
+  Instance instance(context_.automation ? Uniqueness::Own : Uniqueness::OnePerSession);
+  if (instance.handed_over()) return 0;
+  follow_desktop_color_scheme();
 
   WebKitWebContext* web_context = make_web_context();
   register_scheme(web_context);
@@ -137,10 +150,11 @@ int Shell::run(const SetupHook& setup) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config::kMainWindowTitle);
   gtk_window_set_default_size(GTK_WINDOW(window), config::kWindowWidth, config::kWindowHeight);
-  gtk_window_set_icon_name(GTK_WINDOW(window), config::kIdentifier);
+  set_window_icon(GTK_WINDOW(window));
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   main_ = Window{config::kMainWindowLabel, window, view};
+  instance.present_on_launch(window);
 
   AutomationState automation{view};
   if (context_.automation) {

@@ -1,0 +1,43 @@
+#include "shell/window_icon.hpp"
+
+#include <gtk/gtk.h>
+
+#include "assets/assets.hpp"
+
+namespace corvane::shell {
+
+namespace {
+
+constexpr std::string_view kIconPath = "/Corvane-icono.png";
+constexpr int kSizes[] = {16, 32, 48, 64, 128, 256};
+
+}  // namespace
+
+void set_window_icon(GtkWindow* window) {
+  auto icon = assets::load(kIconPath);
+  // An unknown path answers with the start page: only the icon itself will do.
+  if (!icon || icon->path != kIconPath) return;
+
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+  if (loader == nullptr) return;
+  const bool read = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->bytes.data()),
+                                            icon->bytes.size(), nullptr) &&
+                    gdk_pixbuf_loader_close(loader, nullptr);
+  GdkPixbuf* full = read ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (full == nullptr) {
+    g_object_unref(loader);
+    return;
+  }
+
+  // Scaled once here, so the full 1024-pixel image is not kept and window managers
+  // pick the nearest size instead of scaling it on every redraw.
+  GList* icons = nullptr;
+  for (int size : kSizes) {
+    icons = g_list_append(icons, gdk_pixbuf_scale_simple(full, size, size, GDK_INTERP_HYPER));
+  }
+  gtk_window_set_icon_list(window, icons);
+  g_list_free_full(icons, g_object_unref);
+  g_object_unref(loader);
+}
+
+}  // namespace corvane::shell

@@ -1,0 +1,249 @@
+// Corvane as part of a desktop session: one instance per session bus, the window's
+// identity (class and icon), and the colour scheme following the settings portal.
+// Each test brings its own private session bus (dbus-daemon) and, where it needs
+// one, a window manager (openbox) and a stand-in settings portal.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+import { binary, makeDirs, startApp } from './lib/app.mjs';
+
+const run = promisify(execFile);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const kClass = 'com.corvane.app';
+
+// Starts a child and resolves with it once a line of its output matches `ready`.
+function spawnUntil(command, args, options, ready) {
+  const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'], ...options });
+  let output = '';
+  return new Promise((resolve, reject) => {
+    const onData = (data) => {
+      output += data;
+      const match = output.match(ready);
+      if (match) resolve({ child, match, output: () => output });
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', (d) => { output += d; });
+    child.once('exit', (code) => reject(new Error(`${command} ended (${code}) before it was ready:\n${output}`)));
+  });
+}
+
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((r) => child.once('exit', r));
+  child.kill('SIGTERM');
+  await exited;
+}
+
+// A private session bus; its address goes into DBUS_SESSION_BUS_ADDRESS of what we start.
+async function startBus() {
+  const { child, match } = await spawnUntil(
+    'dbus-daemon', ['--session', '--nofork', '--print-address=1'], {}, /^(unix:\S+)\n/m);
+  return { child, address: match[1] };
+}
+
+async function startPortal(bus, { version = 2, scheme = '0' } = {}) {
+  const { child } = await spawnUntil(path.join(here, 'lib/stand_in_portal.py'),
+    ['--version', String(version), '--scheme', String(scheme)],
+    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } }, /^ready$/m);
+  let log = '';
+  child.stdout.on('data', (d) => { log += d; });
+  return {
+    child,
+    async set(value) {
+      const seen = log.length;
+      child.stdin.write(`${value}\n`);
+      while (!log.slice(seen).includes(`changed ${value}`)) await sleep(20);
+    },
+  };
+}
+
+async function xdotool(...args) {
+  try {
+    const { stdout } = await run('xdotool', args);
+    return stdout.trim();
+  } catch (error) {
+    if (error.code === 1) return '';  // a search that found nothing
+    throw error;
+  }
+}
+
+const visibleWindows = async () =>
+  (await xdotool('search', '--onlyvisible', '--class', `^${kClass}$`)).split('\n').filter(Boolean);
+const someVisibleWindows = async () => {
+  const windows = await visibleWindows();
+  return windows.length > 0 && windows;
+};
+
+async function waitFor(what, check, timeout = 20000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+// Launches the executable as a desktop would: no automation, the given bus.
+function launch(dirs, env) {
+  const child = spawn(binary(), [], {
+    env: {
+      ...process.env,
+      HOME: dirs.home,
+      XDG_DATA_HOME: dirs.data,
+      XDG_CONFIG_HOME: dirs.config,
+      XDG_CACHE_HOME: dirs.cache,
+      CORVANE_AUTOMATION: '',
+      ...env,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  child.output = '';
+  child.stdout.on('data', (d) => { child.output += d; });
+  child.stderr.on('data', (d) => { child.output += d; });
+  child.ended = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
+  return child;
+}
+
+describe('one instance per session', () => {
+  let bus, windowManager, dirs;
+  const started = [];
+
+  before(async () => {
+    bus = await startBus();
+    windowManager = spawn('openbox', [], { stdio: 'ignore', env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    await waitFor('the window manager', async () => (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'));
+    dirs = await makeDirs();
+  });
+
+  after(async () => {
+    for (const child of started) await stop(child);
+    await stop(windowManager);
+    await stop(bus?.child);
+  });
+
+  test('a second launch raises the first window and leaves', async () => {
+    const first = launch(dirs, { DBUS_SESSION_BUS_ADDRESS: bus.address });
+    started.push(first);
+    const [window] = await waitFor('the first window', someVisibleWindows);
+
+    // The window belongs to the desktop entry and carries its icon without any installation.
+    const { stdout: properties } = await run('xprop', ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
+      { maxBuffer: 64 << 20 });
+    assert.match(properties, /WM_CLASS\(STRING\) = "com\.corvane\.app", "com\.corvane\.app"/);
+    for (const size of [16, 32, 48, 64, 128, 256]) {
+      assert.match(properties, new RegExp(`Icon \\(${size} x ${size}\\)`), `icon of ${size} pixels`);
+    }
+
+    await xdotool('windowminimize', window);
+    await waitFor('the window to be minimised', async () => (await visibleWindows()).length === 0);
+
+    const second = launch(dirs, { DBUS_SESSION_BUS_ADDRESS: bus.address });
+    started.push(second);
+    assert.equal(await second.ended, 0, second.output);
+    assert.doesNotMatch(second.output, /is starting/, 'the second launch opened no window of its own');
+
+    await waitFor('the first window to come back', async () => (await visibleWindows()).includes(window));
+    await waitFor('the first window to be active', async () => (await xdotool('getactivewindow')) === window);
+    assert.deepEqual(await visibleWindows(), [window]);
+    assert.equal(first.exitCode, null, 'the first instance still runs');
+  });
+
+  test('a run driven for tests is its own instance beside a running one', async () => {
+    await waitFor('the first window', async () => (await visibleWindows()).length === 1);
+    const driven = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    try {
+      assert.equal(await driven.driver.executeScript('return typeof window.__corvane.invoke'), 'function');
+      await waitFor('two windows', async () => (await visibleWindows()).length === 2);
+    } finally {
+      await driven.stop();
+    }
+  });
+
+  test('without a session bus it starts as the only instance', async () => {
+    const alone = launch(await makeDirs(), { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' });
+    started.push(alone);
+    await waitFor('its start-up line', () => alone.output.includes('is starting') || alone.exitCode !== null);
+    assert.equal(alone.exitCode, null, alone.output);
+    await waitFor('its window', async () => (await visibleWindows()).length === 2);
+  });
+});
+
+describe('colour scheme follows the desktop', () => {
+  let bus;
+  before(async () => { bus = await startBus(); });
+  after(async () => { await stop(bus?.child); });
+
+  const look = (app) => app.driver.executeScript(
+    `return { dark: matchMedia('(prefers-color-scheme: dark)').matches,
+              background: getComputedStyle(document.documentElement).backgroundColor };`);
+  const kDark = { dark: true, background: 'rgb(47, 47, 47)' };
+  const kLight = { dark: false };
+
+  // Starts the app with a portal (or none) and, if asked, a GTK theme that prefers dark.
+  async function startWith({ portal, themePrefersDark = false }) {
+    const dirs = await makeDirs();
+    if (themePrefersDark) {
+      await mkdir(path.join(dirs.config, 'gtk-3.0'), { recursive: true });
+      await writeFile(path.join(dirs.config, 'gtk-3.0/settings.ini'), '[Settings]\ngtk-application-prefer-dark-theme=1\n');
+    }
+    const standIn = portal ? await startPortal(bus, portal) : null;
+    const app = await startApp({ dirs, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
+    app.portal = standIn;
+    const stopApp = app.stop;
+    app.stop = async () => { await stopApp(); await stop(standIn?.child); };
+    return app;
+  }
+
+  async function expectLook(app, wanted) {
+    let seen;
+    await waitFor(`the ${wanted.dark ? 'dark' : 'light'} scheme`, async () => {
+      seen = await look(app);
+      return seen.dark === wanted.dark;
+    }, 10000).catch(() => assert.fail(`scheme is ${JSON.stringify(seen)}`));
+    if (wanted.background) assert.equal(seen.background, wanted.background);
+  }
+
+  for (const [name, setup, wanted] of [
+    ['portal prefers dark', { portal: { scheme: 1 } }, kDark],
+    ['portal prefers dark, answered by an older portal (Read only)', { portal: { version: 1, scheme: 1 } }, kDark],
+    ['portal prefers light over a theme that prefers dark', { portal: { scheme: 2 }, themePrefersDark: true }, kLight],
+    ['portal has no preference: the theme decides', { portal: { scheme: 0 }, themePrefersDark: true }, kDark],
+    ['portal does not know the setting: the theme decides', { portal: { scheme: 'none' }, themePrefersDark: true }, kDark],
+    ['no portal on the bus: the theme decides', { themePrefersDark: true }, kDark],
+    ['no portal, plain theme', {}, kLight],
+  ]) {
+    test(name, async () => {
+      const app = await startWith(setup);
+      try {
+        // The portal answers asynchronously: give it a moment before a "stays light" check.
+        if (!wanted.dark) await sleep(500);
+        await expectLook(app, wanted);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+
+  test('changes while running are followed, and "no preference" returns to the theme', async () => {
+    const app = await startWith({ portal: { scheme: 0 } });
+    try {
+      await expectLook(app, kLight);
+      await app.portal.set(1);
+      await expectLook(app, kDark);
+      await app.portal.set(2);
+      await expectLook(app, kLight);
+      await app.portal.set(1);
+      await expectLook(app, kDark);
+      await app.portal.set(0);
+      await expectLook(app, kLight);
+    } finally {
+      await app.stop();
+    }
+  });
+});
