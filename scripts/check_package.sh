@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Checks what an installation delivers: the desktop entry and the AppStream metadata
+# validate, and the Debian package built from the given build folder has the files
+# where they belong and passes lintian (apart from the notes README explains).
+# usage: scripts/check_package.sh [build folder]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+
+desktop-file-validate "$root/packaging/com.corvane.app.desktop"
+appstreamcli validate --no-net --pedantic "$root/packaging/com.corvane.app.metainfo.xml"
+
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null)
+deb=$(ls "$out"/corvane_*.deb)
+
+listing=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+for path in ./usr/bin/corvane ./usr/share/applications/com.corvane.app.desktop \
+    ./usr/share/metainfo/com.corvane.app.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/com.corvane.app.svg \
+    ./usr/share/icons/hicolor/48x48/apps/com.corvane.app.png \
+    ./usr/share/icons/hicolor/256x256/apps/com.corvane.app.png \
+    ./usr/share/man/man1/corvane.1.gz ./usr/share/doc/corvane/copyright ./usr/share/doc/corvane/changelog.gz; do
+  grep -qxF "$path" <<<"$listing" || { echo "the package lacks $path" >&2; exit 1; }
+done
+for library in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libssl3 libbrotli1; do
+  dpkg-deb --field "$deb" Depends | grep -q "$library" || { echo "the package does not depend on $library" >&2; exit 1; }
+done
+
+# Info-level notes are allowed (README, "Install and packages"); warnings and errors are not.
+lintian --allow-root --fail-on error,warning "$deb"
+echo "package $(basename "$deb"): files, dependencies and lintian all right"
