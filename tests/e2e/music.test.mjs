@@ -206,7 +206,8 @@ describe('sign-in through the browser', () => {
       await signInFromMenu();
       const text = await m.alert(15000);
       assert.match(text, /^Login Failed: ./);
-      if (plan.status) assert.equal(text, 'Login Failed: Server returned error response');
+      if (plan.status) assert.match(text, /^Login Failed: Server returned error response\n\nEl servicio de cuentas/);
+      else assert.match(text, /^Login Failed: No code found\n\nSpotify no concedió el acceso/);
       assert.deepEqual(await m.run('return Object.keys(localStorage)'), []);
       assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify']);
       await m.click('#setting-icon');

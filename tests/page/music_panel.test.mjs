@@ -192,7 +192,8 @@ test('no active device: one retry aimed at the remembered device, else the picke
   assert.deepEqual(env.api.paths(), ['POST /v1/me/player/next', 'POST /v1/me/player/next?device_id=kept', 'GET /v1/me/player/devices']);
   assert.equal(panel.state.devices.open, true);
   assert.equal(root.settings, false);
-  assert.deepEqual(panel.state.devices.list.map((d) => d.name), ['Ordenador', 'Último dispositivo usado']);
+  assert.deepEqual(panel.state.devices.list.map((d) => d.name), ['Ordenador'], 'a remembered id that failed is forgotten');
+  assert.equal(env.storage.getItem(DEVICE_KEY), null);
   assert.deepEqual(env.alerts, [], 'the picker is the answer, not an alert');
 
   env.api.requests.length = 0;

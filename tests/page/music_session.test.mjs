@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   ALERT_BAD_CLIENT_ID, ALERT_LOGIN_OK, ALERT_NO_CLIENT_ID, CANCELLED, OLD_TOKEN_KEY, TOKEN_KEY,
-  createSession, recordFromTokenResult,
+  createSession, loginFailedText, recordFromTokenResult,
 } from '../../page/src/music/session.js';
 
 const CLIENT = '0123456789abcdef0123456789abcdef';
@@ -108,12 +108,29 @@ test('sign-in failures alert "Login Failed: " and the text; the token and record
     const r = rig({ stored, answers: { login_spotify: answer } });
     r.token = 'old';
     await r.session.handleSpotifyLogin();
-    assert.deepEqual(r.alerts, [`Login Failed: ${text}`]);
+    assert.deepEqual(r.alerts, [loginFailedText(text)]);
+    assert.ok(r.alerts[0].startsWith(`Login Failed: ${text}`));
     assert.deepEqual(r.logs, [['error', 'Login Failed:', text]]);
     assert.equal(r.token, 'old');
     assert.equal(r.storage.getItem(TOKEN_KEY), stored[TOKEN_KEY]);
     assert.equal(r.session.waiting, false);
   }
+});
+
+test('usual sign-in failures get a Spanish hint after the text', () => {
+  const cases = [
+    ['No code found', /rechazó la autorización/],
+    ['Server returned error response', /client id/],
+    ['State mismatch', /no era de este inicio de sesión/],
+    ['Address already in use (os error 98)', /puerto 8888/],
+    ['Other error: Server returned empty response body', /inesperado/],
+  ];
+  for (const [text, hint] of cases) {
+    const [head, ...rest] = loginFailedText(text).split('\n\n');
+    assert.equal(head, `Login Failed: ${text}`);
+    assert.match(rest.join(''), hint, text);
+  }
+  assert.equal(loginFailedText('Something new'), 'Login Failed: Something new');
 });
 
 test('a record that cannot be stored fails the sign-in', async () => {

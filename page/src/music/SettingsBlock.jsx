@@ -16,7 +16,14 @@ export function SettingsBlock({ settings, token, music, handleSpotifyLogin, hand
           size="35px"
           role="button"
           aria-label="Ajustes"
+          tabIndex="0"
           onClick={music.handleGear}
+          onKeyDown={(event) => {
+            if (event.key === 'Enter' || event.key === ' ') {
+              event.preventDefault();
+              music.handleGear();
+            }
+          }}
         />
       </section>
       {settings && (

@@ -175,7 +175,14 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     let answer = await api.request(request.method, request.path, request);
     if (answer.kind === 'noDevice') {
       const remembered = rememberedDevice(env.storage);
-      if (remembered) answer = await api.request(request.method, request.path, aimedAt(request, remembered));
+      if (remembered) {
+        answer = await api.request(request.method, request.path, aimedAt(request, remembered));
+        // Spotify answers "Device not found" for an id it no longer knows.
+        if (answer.status === 404) {
+          forgetDevice(env.storage);
+          answer = { ...answer, kind: 'noDevice' };
+        }
+      }
       if (answer.kind === 'noDevice') {
         openDevices(request);
         return answer;

@@ -70,6 +70,24 @@ export function clientIdProblem(clientId) {
 
 const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
+// The native side's sign-in failures are short English texts; the alert keeps
+// them and adds what a person can do about the usual ones.
+const LOGIN_HINTS = [
+  [/^No code found$/, 'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
+    'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.'],
+  [/^Server returned error response$/, 'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
+    'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.'],
+  [/^State mismatch$/, 'La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.'],
+  [/os error 98\)$/, 'El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.'],
+  [/^(Failed to parse server response|Other error: .*)$/, 'El servicio de cuentas de Spotify respondió algo ' +
+    'inesperado. Vuelva a intentarlo más tarde.'],
+];
+
+export function loginFailedText(text) {
+  const hint = LOGIN_HINTS.find(([pattern]) => pattern.test(text))?.[1];
+  return hint ? `Login Failed: ${text}\n\n${hint}` : `Login Failed: ${text}`;
+}
+
 // The session's operations. `setToken` and `setSettings` are the page's root
 // state; `onChange` redraws what shows the waiting sign-in. With a `clock`
 // (timers), the session also stays signed in through the refresh token the
@@ -162,7 +180,7 @@ export function createSession({ storage, invoke, clientId, now, clock, alert, co
           return;
         }
         console.error('Login Failed:', text);
-        alert(`Login Failed: ${text}`);
+        alert(loginFailedText(text));
       }
     },
 
