@@ -338,11 +338,12 @@ describe('playlist browser', () => {
     assert.deepEqual(tracks, [' Atras', ' Primera', ' Segunda (solo track)', ' Cuarta']);
     assert.equal(requestsOf('GET', '/v1/playlists/mine/items'), 1);
     assert.equal(requestsOf('GET', '/v1/playlists/mine/tracks'), 0);
-    const asked = m.fake.requests.length;
+    const browsing = () => m.fake.requests.filter((r) => r.path !== '/v1/me/player').length;
+    const asked = browsing();
     await m.clickText('#playlist-option-tracks button', 'Atras');
     assert.equal((await lists()).playlists.length, 55);
     await sleep(300);
-    assert.equal(m.fake.requests.length, asked, 'no new request');
+    assert.equal(browsing(), asked, 'no new request (the poll aside)');
   });
 
   test('a chosen track starts in its playlist, shows in the bar and is controlled from it', async () => {
