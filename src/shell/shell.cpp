@@ -13,6 +13,7 @@
 #include "shell/navigation.hpp"
 #include "shell/scheme.hpp"
 #include "shell/window_icon.hpp"
+#include "shell/window_title.hpp"
 #include "storage/list_file.hpp"
 
 namespace corvane::shell {
@@ -155,6 +156,7 @@ int Shell::run(const SetupHook& setup) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   main_ = Window{config::kMainWindowLabel, window, view};
   instance.present_on_launch(window);
+  follow_page_title(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view), config::kMainWindowTitle);
 
   AutomationState automation{view};
   if (context_.automation) {

@@ -257,8 +257,10 @@ describe('workout board', () => {
     assert.deepEqual((await cards()).map((c) => c.border), ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)']);
     assert.equal(state.log.ticker, 'worker');
     const records = state.log.records.slice(before);
+    // Count-in is on: the 0:02 entry gets one beep, a second before it finishes.
     assert.deepEqual(records.map((r) => r.type + (r.tone ? `:${r.tone}` : '')),
-      ['entry:entry', 'entry:cycle', 'cycle', 'entry:entry', 'entry:routine', 'cycle', 'routine']);
+      ['entry:entry', 'beep', 'entry:cycle', 'cycle', 'entry:entry', 'beep', 'entry:routine', 'cycle', 'routine']);
+    assert.deepEqual(records.filter((r) => r.type === 'beep').map((r) => r.left), [1, 1]);
     const finishes = records.filter((r) => r.type === 'entry');
     assert.deepEqual(finishes.map((r) => r.dueMs), [1000, 3000, 1000, 3000]);
     for (const r of finishes) assert.ok(r.atMs >= r.dueMs, 'never early');

@@ -1,17 +1,18 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  IntervalTimer, ALERT_EMPTY_FIELDS, RUNNING_BORDER, FINISHED_BORDER, IDLE_BORDER,
+  IntervalTimer, ALERT_EMPTY_FIELDS, RUNNING_BORDER, FINISHED_BORDER, IDLE_BORDER, MIN_FINISH_GAP_MS,
 } from '../../page/src/timer/model.js';
 import { createRunner } from '../../page/src/timer/runner.js';
 import { parseCycleText, readInt } from '../../page/src/timer/fields.js';
+import { windowTitle, titleFor, APP_NAME } from '../../page/src/timer/title.js';
 
-// A fake event loop: one clock, a 50 ms interval ticker (first tick `phase` ms
-// after start, to show finishes do not depend on lucky alignment) and the
-// runner's exact wake-ups. Scheduled user actions run at given times.
-function makeRig(entries, cycles, { phase = 50, wake = true } = {}) {
-  const rig = { t: 0, entries, events: [], alerts: [], interval: null, wakeAt: null, actions: [] };
-  const timer = new IntervalTimer({ now: () => rig.t });
+// A fake event loop: one clock and the runner's wake-ups, each delivered
+// `jitter` ms late (a busy page), so finishes are shown not to depend on exact
+// delivery. Scheduled user actions run at given times.
+function makeRig(entries, cycles, { jitter = 0, countIn = false } = {}) {
+  const rig = { t: 0, entries, events: [], alerts: [], wakeAt: null, actions: [], ticks: 0 };
+  const timer = new IntervalTimer({ now: () => rig.t, countIn });
   timer.setCycleText(String(cycles));
   rig.timer = timer;
   rig.runner = createRunner({
@@ -20,14 +21,15 @@ function makeRig(entries, cycles, { phase = 50, wake = true } = {}) {
     makeTicker: (onTick) => {
       rig.onTick = onTick;
       return {
-        start() { if (rig.interval === null) rig.interval = rig.t + phase; },
-        stop() { rig.interval = null; rig.wakeAt = null; },
-        wakeIn(ms) { if (wake) rig.wakeAt = rig.t + ms; },
+        start() { throw new Error('the runner needs no periodic tick'); },
+        stop() { rig.wakeAt = null; },
+        wakeIn(ms) { rig.wakeAt = rig.t + ms + jitter; },
       };
     },
-    onEvents: (events) => rig.events.push(...events.map((e) => ({
-      ...e, t: rig.t, borders: timer.borders(rig.entries.length),
-    }))),
+    onTick: (events) => {
+      rig.ticks += 1;
+      rig.events.push(...events.map((e) => ({ ...e, t: rig.t, borders: timer.borders(rig.entries.length) })));
+    },
   });
   rig.press = (name) => {
     const r = name === 'reset' ? rig.runner.pressReset() : rig.runner.pressFirst();
@@ -38,14 +40,13 @@ function makeRig(entries, cycles, { phase = 50, wake = true } = {}) {
   // Runs the loop until `limit` ms or until nothing is scheduled.
   rig.runUntil = (limit = Infinity) => {
     for (;;) {
-      const candidates = [rig.interval, rig.wakeAt, rig.actions[0]?.t].filter((x) => x != null);
+      const candidates = [rig.wakeAt, rig.actions[0]?.t].filter((x) => x != null);
       if (candidates.length === 0) { if (limit !== Infinity) rig.t = limit; break; }
       const next = Math.min(...candidates);
       if (next > limit) { rig.t = limit; break; }
       rig.t = next;
       if (rig.actions[0]?.t === next) { rig.actions.shift().fn(); continue; }
-      if (rig.wakeAt === next) rig.wakeAt = null;
-      if (rig.interval === next) rig.interval = next + 50;
+      rig.wakeAt = null;
       rig.onTick();
     }
   };
@@ -72,19 +73,21 @@ const routines = [
 
 for (const { name, entries, due } of routines) {
   test(`finishing times: ${name}`, () => {
-    for (const phase of [50, 13]) {
-      for (const wake of [true, false]) {
-        const rig = makeRig(entries, 1, { phase, wake });
+    for (const jitter of [0, 13]) {
+      {
+        const rig = makeRig(entries, 1, { jitter });
         rig.press('first');
         rig.runUntil();
         const finishes = rig.finishes();
         assert.deepEqual(finishes.map((f) => f.dueMs), due, 'due times');
-        for (const f of finishes) {
+        finishes.forEach((f, i) => {
           const late = f.atMs - f.dueMs;
-          // With exact wake-ups a finish is on time; on the bare 50 ms tick it is
-          // at most one tick late (plus one tick per 0:00 entry queued before it).
-          assert.ok(late >= 0 && late <= (wake ? 0 : 100), `${name} entry ${f.index} late by ${late} (phase ${phase}, wake ${wake})`);
-        }
+          // A finish is as late as its wake-up, unless an earlier finish due at
+          // the same instant holds it back by the minimum gap.
+          const queued = due.slice(0, i).filter((d) => d === f.dueMs).length;
+          const limit = jitter + queued * (MIN_FINISH_GAP_MS + jitter);
+          assert.ok(late >= 0 && late <= limit, `${name} entry ${f.index} late by ${late} (jitter ${jitter})`);
+        });
         assert.equal(rig.timer.phase, 'finished');
       }
     }
@@ -143,10 +146,10 @@ test('pause and resume: the cycle count holds and the paused time is not counted
 });
 
 test('a pause that comes as a cycle ends holds into the next cycle', () => {
-  // On the bare 50 ms tick, so the pause can fall between the first entry's finish
-  // and the cycle end: the 0:00 entry and the cycle end still happen, but the next
-  // cycle waits for Play.
-  const rig = makeRig([entry(0, 2), entry(0, 0)], 2, { wake: false });
+  // The pause falls between the first entry's finish and the next (held back by
+  // the minimum gap): the 0:00 entry and the cycle end still happen while
+  // paused, but the next cycle waits for Play.
+  const rig = makeRig([entry(0, 2), entry(0, 0)], 2);
   rig.press('first');
   rig.at(sec(0, 2) + 10, () => rig.press('first'));
   rig.runUntil(sec(0, 5));
@@ -175,7 +178,7 @@ test('Reset from running and from finished returns to idle', () => {
     assert.equal(timer.cycleFieldEnabled, true);
     assert.equal(timer.firstButtonEnabled(2), true);
     assert.deepEqual(timer.borders(2), [IDLE_BORDER, IDLE_BORDER]);
-    assert.equal(rig.interval, null, 'the tick loop stopped');
+    assert.equal(rig.wakeAt, null, 'the tick loop stopped');
     // A new run starts from zero.
     const before = rig.finishes().length;
     rig.press('first');
@@ -189,7 +192,7 @@ test('empty fields refuse Play, Pause and Reset and change nothing', () => {
   assert.deepEqual(rig.press('first'), { alert: ALERT_EMPTY_FIELDS });
   assert.equal(rig.timer.phase, 'idle');
   assert.equal(rig.timer.caption, 'Play');
-  assert.equal(rig.interval, null);
+  assert.equal(rig.wakeAt, null);
 
   rig.entries = [entry(0, 5), entry(1, 0)];
   rig.press('first');
@@ -209,8 +212,9 @@ test('a field emptied during a run counts as 0 and the routine goes on', () => {
   rig.at(sec(0, 2), () => { rig.entries = [entry(0, 5), entry('', ''), entry(0, 5)]; });
   rig.at(sec(0, 7), () => { rig.entries = [entry(0, 5), entry(0, ''), entry(0, 5)]; });
   rig.runUntil();
-  // The emptied second entry finishes as soon as it is reached; the third follows 5 s later.
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 5), sec(0, 5), sec(0, 10)]);
+  // The emptied second entry finishes as soon as it is reached (one minimum gap
+  // after the first); the third follows 5 s after the first.
+  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 5), sec(0, 5) + MIN_FINISH_GAP_MS, sec(0, 10)]);
   assert.equal(rig.timer.phase, 'finished');
 });
 
@@ -234,4 +238,130 @@ test('buttons are enabled only with a positive cycle count and at least one entr
 test('field reads: integer part with sign; cycle field limited to 0..99', () => {
   assert.deepEqual(['2.9', '-3', '1e2', '', '  7 '].map(readInt), [2, -3, 1, NaN, 7]);
   assert.deepEqual(['150', '-4', '', '2.5', '99'].map(parseCycleText), [99, 0, null, 2, 99]);
+});
+
+test('finishes due at the same instant each get their own tick and tone, 50 ms apart', () => {
+  const rows = [
+    { entries: [entry(0, 5), entry(0, 0), entry(0, 5)], cycles: 1, at: [5000, 5050, 10000] },
+    // A routine of 0:00 entries does not end at once: across the cycle end too.
+    { entries: [entry(0, 0), entry(0, 0), entry(0, 0)], cycles: 2, at: [0, 50, 100, 150, 200, 250] },
+    { entries: [entry(0, 3), entry(0, 0)], cycles: 2, at: [3000, 3050, 6050, 6100] },
+  ];
+  for (const { entries, cycles, at } of rows) {
+    const rig = makeRig(entries, cycles);
+    rig.press('first');
+    rig.runUntil();
+    const finishes = rig.finishes();
+    assert.equal(finishes.length, entries.length * cycles, 'one finish event (and tone) per entry');
+    const times = finishes.map((f) => f.t);
+    for (let i = 1; i < times.length; i += 1) assert.ok(times[i] - times[i - 1] >= MIN_FINISH_GAP_MS, `gap ${times}`);
+    // The first finish of a later cycle counts from that cycle's restart, which
+    // comes a tick after the last finish; so compare with the expected times loosely.
+    times.forEach((t, i) => assert.ok(t >= at[i] && t <= at[i] + 50, `finish ${i} at ${t}, expected ${at[i]} (${times})`));
+    assert.equal(rig.timer.phase, 'finished');
+  }
+});
+
+test('count-in: a beep at 3, 2 and 1 s before each finish, only after the entry started', () => {
+  const rows = [
+    { name: 'one of 0:05', entries: [entry(0, 5)], beeps: [2000, 3000, 4000] },
+    { name: 'short entries', entries: [entry(0, 2), entry(0, 1), entry(0, 4)], beeps: [1000, 4000, 5000, 6000] },
+    { name: 'a minute', entries: [entry(1, 0)], beeps: [57000, 58000, 59000] },
+    { name: '0:00 has none', entries: [entry(0, 0), entry(0, 2)], beeps: [1000] },
+  ];
+  for (const { name, entries, beeps } of rows) {
+    const rig = makeRig(entries, 1, { countIn: true });
+    rig.press('first');
+    rig.runUntil();
+    const got = rig.events.filter((e) => e.type === 'beep');
+    assert.deepEqual(got.map((e) => e.t), beeps, name);
+    const lefts = got.map((e) => e.left);
+    assert.ok(lefts.every((l) => [1, 2, 3].includes(l)), `${name}: ${lefts}`);
+    assert.equal(rig.finishes().length, entries.length);
+  }
+  const off = makeRig([entry(0, 5)], 1, { countIn: false });
+  off.press('first');
+  off.runUntil();
+  assert.equal(off.events.filter((e) => e.type === 'beep').length, 0, 'switched off: no beeps');
+});
+
+test('count-in beeps stop during a pause and come on time after it', () => {
+  const rig = makeRig([entry(0, 5)], 1, { countIn: true });
+  rig.press('first');
+  rig.at(2500, () => rig.press('first'));
+  rig.at(10000, () => rig.press('first'));
+  rig.runUntil();
+  // 2000 before the pause; 3000 and 4000 of the stopwatch come 7.5 s later.
+  assert.deepEqual(rig.events.filter((e) => e.type === 'beep').map((e) => e.t), [2000, 10500, 11500]);
+  assert.deepEqual(rig.finishes().map((f) => f.t), [12500]);
+});
+
+test('nothing ticks while paused; the display shows the paused time', () => {
+  const rig = makeRig([entry(1, 0)], 1);
+  rig.press('first');
+  rig.runUntil(10020);
+  // Running, it wakes once per whole second of the stopwatch, not every 50 ms.
+  assert.ok(rig.ticks >= 10 && rig.ticks <= 11, `${rig.ticks} ticks in 10 s`);
+  assert.equal(rig.timer.display, '00 : 10 : 00');
+  rig.press('first');
+  assert.equal(rig.timer.display, '00 : 10 : 20');
+  const ticks = rig.ticks;
+  rig.runUntil(70000);
+  assert.equal(rig.ticks, ticks, 'no tick in a minute of pause');
+  assert.equal(rig.wakeAt, null);
+  rig.press('first');
+  rig.runUntil();
+  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(1, 0) + 59980]);
+});
+
+test('a listener that throws (a sound failure) never stops the timing', () => {
+  const timer = new IntervalTimer({ now: () => rig.t, countIn: true });
+  const rig = makeRig([entry(0, 1), entry(0, 2)], 2);
+  timer.setCycleText('2');
+  let onTick;
+  let calls = 0;
+  const ticker = { start() {}, stop() {}, wakeIn() {} };
+  const errors = [];
+  const realError = console.error;
+  console.error = (...args) => errors.push(args.join(' '));
+  try {
+    const runner = createRunner({
+      timer,
+      getEntries: () => rig.entries,
+      makeTicker: (fn) => { onTick = fn; return ticker; },
+      onTick: () => { calls += 1; throw new Error('audio device gone'); },
+      onChange: () => { throw new Error('redraw failed'); },
+    });
+    assert.equal(runner.pressFirst().accepted, true);
+    for (rig.t = 0; rig.t <= 7000; rig.t += 50) onTick();
+  } finally {
+    console.error = realError;
+  }
+  assert.equal(timer.phase, 'finished');
+  assert.ok(calls > 100);
+  assert.ok(errors.length > 0 && errors.every((e) => /Timer listener failed/.test(e)));
+});
+
+test('window title: the running entry and its time left, else the app name', () => {
+  const rows = [
+    ['Sentadillas', 12000, 'Sentadillas 0:12 — Corvane'],
+    ['Sentadillas', 11001, 'Sentadillas 0:12 — Corvane'],
+    [' Plancha ', 0, 'Plancha 0:00 — Corvane'],
+    ['Burpees', 65000, 'Burpees 1:05 — Corvane'],
+    ['Burpees', 3600000 + 5000, 'Burpees 60:05 — Corvane'],
+  ];
+  for (const [name, left, title] of rows) assert.equal(windowTitle(name, left), title);
+
+  const rig = makeRig([{ name: 'A', ...entry(0, 30) }, { name: 'B', ...entry(0, 10) }], 1);
+  const title = () => titleFor(rig.timer.current(rig.entries), rig.entries);
+  assert.equal(title(), APP_NAME, 'idle');
+  rig.press('first');
+  assert.equal(title(), 'A 0:30 — Corvane');
+  rig.runUntil(sec(0, 31));
+  assert.equal(title(), 'B 0:09 — Corvane');
+  rig.press('first');
+  assert.equal(title(), 'B 0:09 — Corvane', 'paused: still shown');
+  rig.press('first');
+  rig.runUntil();
+  assert.equal(title(), APP_NAME, 'finished');
 });

@@ -1,7 +1,11 @@
-// The time caption and display, the cycle field and the button group: Play or
-// Pause, Reset, then "Borrar Todo" while the board has entries and the trash
-// target while a catalogue item is dragged.
-export function TimerControls({ timer, entryCount, onFirst, onReset, onCycleInput, onClearAll, trash }) {
+import { TimeDisplay } from './TimeDisplay.jsx';
+
+// The time caption and display, the cycle field with the count-in switch, and
+// the button group: Play or Pause, Reset, then "Borrar Todo" while the board
+// has entries and the trash target while a catalogue item is dragged.
+export function TimerControls({
+  timer, display, entryCount, onFirst, onReset, onCycleInput, onCountIn, onClearAll, trash, extra,
+}) {
   const enabled = timer.buttonsEnabled(entryCount);
   const cycleValue = timer.cycleFieldValue;
   return (
@@ -10,12 +14,13 @@ export function TimerControls({ timer, entryCount, onFirst, onReset, onCycleInpu
         <label>Tiempo</label>
       </div>
       <div class="time">
-        <label id="time-display">{timer.display}</label>
+        <TimeDisplay feed={display} />
       </div>
       <div id="container-control-time">
         <div class="cycle">
-          Ciclo{' '}
+          <label for="cycle-field">Ciclo</label>{' '}
           <input
+            id="cycle-field"
             type="number"
             min="0"
             max="99"
@@ -23,12 +28,36 @@ export function TimerControls({ timer, entryCount, onFirst, onReset, onCycleInpu
             disabled={!timer.cycleFieldEnabled}
             onInput={(e) => onCycleInput(e.currentTarget.value)}
           />
+          <label class="count-in" title="Tres pitidos en los últimos tres segundos de cada item">
+            <input
+              id="count-in"
+              type="checkbox"
+              checked={timer.countIn}
+              onChange={(e) => onCountIn(e.currentTarget.checked)}
+            />
+            Cuenta regresiva
+          </label>
+          {extra}
         </div>
         <div class="setbuttons">
-          <button type="button" id="btn-play" disabled={!timer.firstButtonEnabled(entryCount)} onClick={onFirst}>
+          <button
+            type="button"
+            id="btn-play"
+            title="Reproducir o pausar (Espacio)"
+            aria-keyshortcuts="Space"
+            disabled={!timer.firstButtonEnabled(entryCount)}
+            onClick={onFirst}
+          >
             {enabled ? timer.caption : 'Play'}
           </button>
-          <button type="button" id="btn-reset" disabled={!enabled} onClick={onReset}>
+          <button
+            type="button"
+            id="btn-reset"
+            title="Reiniciar (R)"
+            aria-keyshortcuts="R"
+            disabled={!enabled}
+            onClick={onReset}
+          >
             Reset
           </button>
           {entryCount > 0 && (

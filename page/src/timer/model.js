@@ -3,9 +3,15 @@
 //
 // An entry finishes when the stopwatch's elapsed time in the cycle reaches the
 // sum of its own duration and the durations of the entries finished before it.
-// At most one entry finishes per tick; the cycle ends on the tick after its last
-// entry finished, restarting the stopwatch from zero (still paused if the run
-// was paused, so a pause holds across a cycle end).
+// At most one entry finishes per tick, and finishes are kept at least
+// MIN_FINISH_GAP_MS apart on the clock, so entries of 0:00 (or several due at
+// the same instant) each get their own tick and their own tone. The cycle ends
+// on the tick after its last entry finished, restarting the stopwatch from zero
+// (still paused if the run was paused, so a pause holds across a cycle end).
+//
+// With count-in on, the last three seconds of the running entry are marked by
+// one beep each (at 3, 2 and 1 s before it finishes), those that fall after
+// the entry's start.
 //
 // The model never touches the page: `entries` is the board's current list of
 // { minutes, seconds } field texts, read afresh on every call.
@@ -14,6 +20,8 @@ import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/stopwatch.js'
 import { durationMs, hasEmptyField, parseCycleText } from './fields.js';
 
 export const TICK_MS = 50;
+export const MIN_FINISH_GAP_MS = 50;
+export const COUNT_IN_BEEPS = 3;
 export const RUNNING_BORDER = '#ff9f6bff';
 export const FINISHED_BORDER = 'green';
 export const IDLE_BORDER = 'transparent';
@@ -22,8 +30,12 @@ export const ALERT_EMPTY_FIELDS =
 
 // Phases: idle -> running <-> paused -> finished -> (Reset) idle.
 export class IntervalTimer {
-  constructor({ now } = {}) {
+  constructor({ now, countIn = true } = {}) {
     this.stopwatch = new Stopwatch(now);
+    this.now = this.stopwatch.now;
+    this.countIn = countIn;
+    this.lastFinishAt = -Infinity; // clock time of the last finish
+    this.lastBeepMs = -Infinity; // stopwatch time of the last count-in beep of the running entry
     this.cycleCount = 0; // chosen in the cycle field; null when the field is empty
     this.phase = 'idle';
     this.caption = 'Play';
@@ -76,6 +88,7 @@ export class IntervalTimer {
     this.cyclesLeft = 0;
     this.index = 0;
     this.doneMs = 0;
+    this.lastBeepMs = -Infinity;
     this.ticking = false;
     return { accepted: true };
   }
@@ -92,11 +105,14 @@ export class IntervalTimer {
   #pause() {
     this.stopwatch.pause();
     this.phase = 'paused';
+    // Nothing ticks while paused: show the time the pause froze.
+    this.display = displayText(this.stopwatch.ms());
   }
 
   // One tick. Answers the events it caused, in order:
   //   { type: 'entry', index, dueMs, atMs, tone }  an entry finished; `tone` is
   //       'entry', or 'cycle'/'routine' when it was the last of its cycle/run
+  //   { type: 'beep', index, left }               a count-in beep, `left` seconds before the finish
   //   { type: 'cycle', cyclesLeft }                a cycle ended
   //   { type: 'routine' }                          the run finished
   tick(entries) {
@@ -108,16 +124,27 @@ export class IntervalTimer {
         const dueMs = this.doneMs + durationMs(entries[this.index]);
         const atMs = sw.ms();
         if (atMs >= dueMs) {
-          this.doneMs = dueMs;
-          this.index += 1;
-          let tone = 'entry';
-          if (this.index >= entries.length) tone = this.cyclesLeft === 1 ? 'routine' : 'cycle';
-          events.push({ type: 'entry', index: this.index - 1, dueMs, atMs, tone });
+          if (this.now() >= this.lastFinishAt + MIN_FINISH_GAP_MS) {
+            this.lastFinishAt = this.now();
+            this.doneMs = dueMs;
+            this.index += 1;
+            this.lastBeepMs = -Infinity;
+            let tone = 'entry';
+            if (this.index >= entries.length) tone = this.cyclesLeft === 1 ? 'routine' : 'cycle';
+            events.push({ type: 'entry', index: this.index - 1, dueMs, atMs, tone });
+          }
+        } else {
+          const beepMs = this.#beepDue(dueMs, atMs);
+          if (beepMs !== null) {
+            this.lastBeepMs = beepMs;
+            events.push({ type: 'beep', index: this.index, left: Math.round((dueMs - beepMs) / 1000), atMs });
+          }
         }
       } else {
         const wasPaused = sw.isPaused;
         this.index = 0;
         this.doneMs = 0;
+        this.lastBeepMs = -Infinity;
         sw.stop();
         sw.start();
         if (wasPaused) sw.pause();
@@ -146,12 +173,54 @@ export class IntervalTimer {
   // end or routine end is already due, the time left of the running entry, or
   // null when nothing will come due (not ticking, or paused with time left).
   // The ticker uses it to wake exactly then instead of on the next 50 ms step.
+  // A beep or a finish held back by the minimum gap counts as work to do.
   nextDueIn(entries) {
     if (!this.ticking) return null;
     if (this.cyclesLeft <= 0 || this.index >= entries.length) return 0;
-    const left = this.doneMs + durationMs(entries[this.index]) - this.stopwatch.ms();
-    if (left <= 0) return 0;
-    return this.stopwatch.isPaused ? null : left;
+    const dueMs = this.doneMs + durationMs(entries[this.index]);
+    const atMs = this.stopwatch.ms();
+    const left = dueMs - atMs;
+    if (left <= 0) return Math.max(0, this.lastFinishAt + MIN_FINISH_GAP_MS - this.now());
+    if (this.stopwatch.isPaused) return null;
+    const beepMs = this.#nextBeep(dueMs, atMs);
+    return beepMs === null ? left : Math.min(left, beepMs - atMs);
+  }
+
+  // Count-in beep times of the running entry (stopwatch time), those after its
+  // start and after the last beep already given.
+  #beepTimes(dueMs) {
+    if (!this.countIn) return [];
+    const times = [];
+    for (let k = COUNT_IN_BEEPS; k >= 1; k -= 1) {
+      const t = dueMs - k * 1000;
+      if (t > this.doneMs && t > this.lastBeepMs) times.push(t);
+    }
+    return times;
+  }
+
+  // The latest beep time already reached, if any (one beep per tick; beeps
+  // missed while the page was stalled are not made up).
+  #beepDue(dueMs, atMs) {
+    const reached = this.#beepTimes(dueMs).filter((t) => t <= atMs);
+    return reached.length > 0 ? reached[reached.length - 1] : null;
+  }
+
+  #nextBeep(dueMs, atMs) {
+    return this.#beepTimes(dueMs).find((t) => t > atMs) ?? null;
+  }
+
+  // Time until the stopwatch's next whole second.
+  nextSecondIn() {
+    return 1000 - (this.stopwatch.ms() % 1000);
+  }
+
+  // The running entry and the time left until it finishes, for the window
+  // title; null outside a run or between cycles.
+  current(entries) {
+    if ((this.phase !== 'running' && this.phase !== 'paused') || this.cyclesLeft <= 0) return null;
+    if (this.index >= entries.length) return null;
+    const dueMs = this.doneMs + durationMs(entries[this.index]);
+    return { index: this.index, leftMs: Math.max(0, dueMs - this.stopwatch.ms()) };
   }
 
   // Border colours of the entries' cards: finished green, running orange,

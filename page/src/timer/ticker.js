@@ -2,7 +2,14 @@
 // throttled to about one per second, but a dedicated worker's timers keep their
 // period; so the 50 ms tick and the exact wake-ups run inside a small worker
 // built from an inline script, and only their messages reach the page.
-// If no worker can be made, the page's own timers stand in.
+//
+// The worker can fail: it may not be creatable, may fail to load or run (an
+// `error` event), or may simply stop sending ticks. In each case the page's own
+// timers take over at once, with what was running (the periodic tick, a pending
+// wake-up) carried over, and the failure is logged. A watchdog on a page timer
+// notices a ticker that went silent.
+
+import { benchmarkSwitch } from './debug.js';
 
 const WORKER_SOURCE = `
 let interval = null;
@@ -23,72 +30,180 @@ onmessage = (event) => {
 };
 `;
 
-// Benchmarks set localStorage "corvane.ticker" to "page" to measure the page's
-// own timers against the worker.
-function tickerOverride() {
-  try {
-    return window.localStorage.getItem('corvane.ticker');
-  } catch {
-    return null;
-  }
-}
+export const WATCHDOG_MS = 1000;
 
-export function createTicker(onTick, period = 50) {
-  if (tickerOverride() === 'page') return pageTicker(onTick, period);
-  try {
-    return workerTicker(onTick, period);
-  } catch (error) {
-    console.error('Timer worker unavailable, using page timers:', error);
-    return pageTicker(onTick, period);
-  }
-}
-
-function workerTicker(onTick, period) {
+function defaultWorker() {
   const url = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
-  const worker = new Worker(url);
-  let running = false;
+  return new Worker(url);
+}
+
+const pageClock = {
+  now: () => performance.now(),
+  setInterval: (fn, ms) => setInterval(fn, ms),
+  clearInterval: (id) => clearInterval(id),
+  setTimeout: (fn, ms) => setTimeout(fn, ms),
+  clearTimeout: (id) => clearTimeout(id),
+};
+
+// `makeWorker` and `clock` stand in for the browser's in tests.
+export function createTicker(onTick, { period = 50, makeWorker = defaultWorker, clock = pageClock } = {}) {
+  let running = false; // the periodic tick is on
+  let wakeAt = null; // clock time of the pending wake-up
+  let lastTick = clock.now();
+  let watchdog = null;
+  let lastCheck = 0;
+  let inner = null;
+
+  // Ticks that arrive when nothing is expected (sent just before a stop) are dropped.
+  function tick() {
+    lastTick = clock.now();
+    let due = running;
+    if (wakeAt !== null && lastTick >= wakeAt - 1) {
+      wakeAt = null;
+      due = true;
+    }
+    if (due) onTick();
+    watch();
+  }
+
+  function failOver(reason) {
+    if (inner.kind === 'page') return;
+    console.error('The timer worker failed, using page timers:', reason);
+    inner.dispose();
+    inner = pageTicker(tick, period, clock);
+    if (running) inner.start();
+    if (wakeAt !== null) inner.wakeIn(Math.max(0, wakeAt - clock.now()));
+    else if (running) onTick();
+    ticker.kind = inner.kind;
+  }
+
+  // Every WATCHDOG_MS while something is expected: no tick for that long (or a
+  // wake-up that is that much overdue) means the ticker went silent. A watchdog
+  // that itself ran late means the whole page was stalled; it judges nothing then.
+  function check() {
+    const now = clock.now();
+    const stalled = now - lastCheck > 2 * WATCHDOG_MS;
+    lastCheck = now;
+    if (stalled) return;
+    const silent = running && now - lastTick > WATCHDOG_MS;
+    const overdue = wakeAt !== null && now - wakeAt > WATCHDOG_MS;
+    if (silent || overdue) failOver(new Error('no tick for ' + Math.round(now - Math.max(lastTick, wakeAt ?? 0)) + ' ms'));
+  }
+
+  function watch() {
+    const wanted = running || wakeAt !== null;
+    if (wanted && watchdog === null) {
+      lastCheck = clock.now();
+      watchdog = clock.setInterval(check, WATCHDOG_MS);
+    } else if (!wanted && watchdog !== null) {
+      clock.clearInterval(watchdog);
+      watchdog = null;
+    }
+  }
+
+  // The worker is made on first use (the first Play), not with the page.
+  function ensure() {
+    if (inner !== null) return;
+    if (benchmarkSwitch() === 'page') {
+      inner = pageTicker(tick, period, clock);
+    } else {
+      try {
+        inner = workerTicker(tick, period, makeWorker, (reason) => failOver(reason));
+      } catch (error) {
+        console.error('The timer worker is unavailable, using page timers:', error);
+        inner = pageTicker(tick, period, clock);
+      }
+    }
+    ticker.kind = inner.kind;
+  }
+
+  const ticker = {
+    kind: null, // 'worker' or 'page' once in use
+    start() {
+      if (running) return;
+      ensure();
+      running = true;
+      lastTick = clock.now();
+      inner.start();
+      watch();
+    },
+    stop() {
+      running = false;
+      wakeAt = null;
+      inner?.stop();
+      watch();
+    },
+    wakeIn(ms) {
+      ensure();
+      wakeAt = clock.now() + ms;
+      inner.wakeIn(ms);
+      watch();
+    },
+  };
+  return ticker;
+}
+
+function workerTicker(onTick, period, makeWorker, onFailure) {
+  const worker = makeWorker();
+  let failed = false;
+  const fail = (reason) => {
+    if (failed) return;
+    failed = true;
+    onFailure(reason);
+  };
   worker.onmessage = () => {
-    if (running) onTick();
+    if (!failed) onTick();
+  };
+  worker.onerror = (event) => {
+    event?.preventDefault?.();
+    fail(new Error(event?.message || 'the worker could not be loaded'));
+  };
+  const send = (message) => {
+    try {
+      worker.postMessage(message);
+    } catch (error) {
+      fail(error);
+    }
   };
   return {
     kind: 'worker',
-    start() {
-      if (running) return;
-      running = true;
-      worker.postMessage({ cmd: 'start', period });
-    },
-    stop() {
-      if (!running) return;
-      running = false;
-      worker.postMessage({ cmd: 'stop' });
-    },
-    wakeIn(ms) {
-      if (running) worker.postMessage({ cmd: 'wake', ms });
+    start: () => send({ cmd: 'start', period }),
+    stop: () => send({ cmd: 'stop' }),
+    wakeIn: (ms) => send({ cmd: 'wake', ms }),
+    dispose() {
+      failed = true;
+      try {
+        worker.terminate();
+      } catch {
+        // already gone
+      }
     },
   };
 }
 
-function pageTicker(onTick, period) {
+function pageTicker(onTick, period, clock) {
   let interval = null;
   let wake = null;
   return {
     kind: 'page',
     start() {
-      if (interval === null) interval = setInterval(onTick, period);
+      if (interval === null) interval = clock.setInterval(onTick, period);
     },
     stop() {
-      clearInterval(interval);
-      clearTimeout(wake);
+      clock.clearInterval(interval);
+      clock.clearTimeout(wake);
       interval = null;
       wake = null;
     },
     wakeIn(ms) {
-      if (interval === null) return;
-      clearTimeout(wake);
-      wake = setTimeout(() => {
+      clock.clearTimeout(wake);
+      wake = clock.setTimeout(() => {
         wake = null;
         onTick();
       }, ms);
+    },
+    dispose() {
+      this.stop();
     },
   };
 }

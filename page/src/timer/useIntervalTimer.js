@@ -1,13 +1,23 @@
-import { useReducer, useRef } from 'preact/hooks';
+import { useEffect, useReducer, useRef } from 'preact/hooks';
 import { IntervalTimer } from './model.js';
 import { createRunner } from './runner.js';
 import { createTicker } from './ticker.js';
-import { playTone, primeAudio } from './tones.js';
+import { createSound, WARM_LEAD_MS } from './sound.js';
 import { createTimerLog } from './debug.js';
+import { createFeed } from './feed.js';
+import { titleFor } from './title.js';
 
-// The page's one interval timer, bound to the current board entries. Redraws
-// the page on every tick and plays a tone at every finish.
-export function useIntervalTimer(entries, setRunning) {
+// Work that must not sit on a click's path: the page's next turn.
+const later = (fn) => setTimeout(fn, 0);
+
+// The page's one interval timer, bound to the current board entries.
+//
+// A click changes the timer and redraws at once; sound is arranged on the next
+// turn. A tick that changes nothing visible but the time moves only the time
+// display (its own small component); finishes, beeps and cycle ends play their
+// sound and redraw the controls and the board. The window title follows the
+// running entry.
+export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = {}) {
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
   const [, redraw] = useReducer((n) => n + 1, 0);
@@ -15,27 +25,83 @@ export function useIntervalTimer(entries, setRunning) {
 
   if (holder.current === null) {
     const timer = new IntervalTimer();
+    const sound = createSound();
+    const display = createFeed(timer.display);
     let log = null;
-    const handleEvents = (events) => {
-      for (const event of events) {
-        const audio = event.type === 'entry' ? playTone(event.tone) : undefined;
-        log.record({ ...event, audio, cyclesLeft: timer.cyclesLeft });
+    let title = null;
+    const onEventsRef = { current: onEvents };
+
+    const showTitle = () => {
+      const text = titleFor(timer.current(entriesRef.current), entriesRef.current);
+      if (text !== title) {
+        title = text;
+        document.title = text;
       }
     };
+
+    // The output runs while a tone is near; see sound.js.
+    const arrangeSound = () => {
+      const due = timer.phase === 'running' ? timer.nextDueIn(entriesRef.current) : null;
+      if (due !== null && due <= WARM_LEAD_MS) sound.hold();
+      else sound.release();
+    };
+
+    const handleTick = (events) => {
+      for (const event of events) {
+        let audio;
+        if (event.type === 'entry') audio = sound.play(event.tone);
+        else if (event.type === 'beep') audio = sound.play('beep');
+        log.record({ ...event, audio, cyclesLeft: timer.cyclesLeft });
+      }
+      arrangeSound();
+      if (!document.hidden) display.set(timer.display);
+      showTitle();
+      if (events.some((e) => e.type !== 'beep')) {
+        redraw();
+        onEventsRef.current(events, timer, entriesRef.current);
+      }
+    };
+
     const runner = createRunner({
       timer,
       makeTicker: (onTick) => {
         const ticker = createTicker(onTick);
-        log = createTimerLog(ticker.kind);
+        log = createTimerLog(() => ticker.kind);
         return ticker;
       },
       getEntries: () => entriesRef.current,
-      onEvents: handleEvents,
-      onChange: redraw,
+      onTick: handleTick,
+      onChange: () => {
+        display.set(timer.display);
+        showTitle();
+        redraw();
+        later(arrangeSound);
+      },
     });
-    holder.current = { timer, runner };
+    holder.current = { timer, runner, sound, display, onEventsRef, showTitle };
   }
-  const { timer, runner } = holder.current;
+  const { timer, runner, sound, display, onEventsRef, showTitle } = holder.current;
+  onEventsRef.current = onEvents;
+
+  useEffect(() => {
+    // The audio context is made once the page has settled, off any click's path.
+    const prepare = setTimeout(() => sound.prepare(), 300);
+    const catchUp = () => {
+      if (!document.hidden) display.set(timer.display);
+    };
+    document.addEventListener('visibilitychange', catchUp);
+    return () => {
+      clearTimeout(prepare);
+      document.removeEventListener('visibilitychange', catchUp);
+      runner.dispose();
+    };
+  }, []);
+
+  // Typing in the board's fields can move what is due next.
+  useEffect(() => {
+    runner.reschedule();
+    showTitle();
+  }, [entries]);
 
   // An accepted press is logged and sets the running flag; a refused one only alerts.
   function applyPress(result, running) {
@@ -48,7 +114,6 @@ export function useIntervalTimer(entries, setRunning) {
   }
 
   function handleFirst() {
-    primeAudio();
     applyPress(runner.pressFirst(), true);
   }
 
@@ -62,5 +127,11 @@ export function useIntervalTimer(entries, setRunning) {
     redraw();
   }
 
-  return { timer, handleFirst, handleReset, handleCycleInput };
+  function handleCountIn(on) {
+    timer.countIn = on;
+    runner.reschedule();
+    redraw();
+  }
+
+  return { timer, display, handleFirst, handleReset, handleCycleInput, handleCountIn };
 }

@@ -1,0 +1,21 @@
+// The window title: while a routine runs (or is paused) it names the running
+// entry and the time left until it finishes, so the run can be followed from
+// the task bar; otherwise it is the application's name.
+
+export const APP_NAME = 'Corvane';
+
+const pad = (n) => (n < 10 ? `0${n}` : String(n));
+
+// "Sentadillas 0:12 — Corvane". The time left is rounded up to whole seconds,
+// so an entry of 0:30 shows 0:30 at its start and 0:01 in its last second.
+export function windowTitle(name, leftMs) {
+  const seconds = Math.ceil(Math.max(0, leftMs) / 1000);
+  const label = String(name).trim();
+  return `${label} ${Math.floor(seconds / 60)}:${pad(seconds % 60)} — ${APP_NAME}`;
+}
+
+// The title for the timer's state: `current` is IntervalTimer.current(entries).
+export function titleFor(current, entries) {
+  if (current === null) return APP_NAME;
+  return windowTitle(entries[current.index].name, current.leftMs);
+}
