@@ -1,24 +1,34 @@
 // One routine entry: the remove mark, the name, and its minutes and seconds.
+// The remove mark is a real button (reachable and usable from the keyboard),
+// and each label names its own field.
 export function EntryCard({ entry, border, onRemove, onFieldInput }) {
   return (
     <div class="item-draggabled" style={{ borderColor: border }}>
-      <div class="item-dragged-drop" onClick={onRemove}>
+      <button type="button" class="item-dragged-drop" aria-label={`Quitar ${entry.name.trim()}`} onClick={onRemove}>
         X
-      </div>
+      </button>
       <div>
         <span>{entry.name}</span>
       </div>
-      <TimeField field="minutes" label="Minutos" value={entry.minutes} onFieldInput={onFieldInput} />
-      <TimeField field="seconds" label="Segundos" value={entry.seconds} onFieldInput={onFieldInput} />
+      <TimeField id={entry.id} field="minutes" label="Minutos" value={entry.minutes} onFieldInput={onFieldInput} />
+      <TimeField id={entry.id} field="seconds" label="Segundos" value={entry.seconds} onFieldInput={onFieldInput} />
     </div>
   );
 }
 
-function TimeField({ field, label, value, onFieldInput }) {
+function TimeField({ id, field, label, value, onFieldInput }) {
+  const fieldId = `entry-${id}-${field}`;
   return (
     <div class={`item-time-${field}`}>
-      <label>{label}</label>
-      <input type="number" min="0" max="59" value={value} onInput={(e) => onFieldInput(field, e.currentTarget.value)} />
+      <label for={fieldId}>{label}</label>
+      <input
+        id={fieldId}
+        type="number"
+        min="0"
+        max="59"
+        value={value}
+        onInput={(e) => onFieldInput(field, e.currentTarget.value)}
+      />
     </div>
   );
 }

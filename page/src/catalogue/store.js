@@ -19,15 +19,17 @@ export function createCatalogueStore({ invoke, session }) {
   return {
     // The start-up load. A fresh session has no flag: the first run stores it
     // (as false) and reads nothing, a later run reads the file. Answers the
-    // catalogue to show, or null when this run leaves it as it is.
-    load() {
+    // catalogue to show, or null when this run leaves it as it is. `apply`, if
+    // given, turns the file's names into that catalogue inside the queue, before
+    // any later file operation runs.
+    load(apply = (names) => names) {
       const state = flag();
       if (state === 'absent') {
         session.setItem(SAVE_ONLINE_KEY, JSON.stringify(false));
         return Promise.resolve(null);
       }
-      if (state === 'on') return Promise.resolve([]);
-      return enqueue(async () => splitList(await invoke('read_file_list', { nameFile: LIST_FILE })));
+      if (state === 'on') return Promise.resolve(apply([]));
+      return enqueue(async () => apply(splitList(await invoke('read_file_list', { nameFile: LIST_FILE }))));
     },
 
     // Appends one name to the file's current text.
@@ -39,11 +41,13 @@ export function createCatalogueStore({ invoke, session }) {
       });
     },
 
-    // Rewrites the file from the catalogue as it is after a deletion.
+    // Rewrites the file from the catalogue as it is after a deletion. `names`
+    // may be a function, read when the write's turn comes, so a load answered
+    // in between is part of what is written.
     replace(names) {
       if (flag() === 'on') return Promise.resolve();
-      const text = joinList(names);
-      return enqueue(() => invoke('create_file_list', { text, nameFile: LIST_FILE }));
+      const current = typeof names === 'function' ? names : () => names;
+      return enqueue(() => invoke('create_file_list', { text: joinList(current()), nameFile: LIST_FILE }));
     },
   };
 }

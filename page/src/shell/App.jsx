@@ -4,6 +4,7 @@ import { AddItemForm } from '../catalogue/AddItemForm.jsx';
 import { CatalogueColumn } from '../catalogue/CatalogueColumn.jsx';
 import { TrashTarget } from '../catalogue/TrashTarget.jsx';
 import { createCatalogueStore } from '../catalogue/store.js';
+import { createCatalogue } from '../catalogue/model.js';
 import { RoutineBoard } from '../board/RoutineBoard.jsx';
 import { clearEntries, dropName, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
@@ -16,6 +17,7 @@ import { Footer } from './Footer.jsx';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 
 const catalogueStore = createCatalogueStore({ invoke, session: window.sessionStorage });
+const catalogue = createCatalogue();
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -40,12 +42,14 @@ export function App() {
   }
 
   function loadCatalogue() {
+    const mark = catalogue.beginLoad();
     catalogueStore
-      .load()
+      .load((names) => catalogue.applyLoad(mark, names))
       .then((names) => {
         if (names !== null) setItems(names);
       })
-      .catch(() => {});
+      .catch(() => {})
+      .finally(() => catalogue.endLoad());
   }
 
   useEffect(() => {
@@ -62,17 +66,16 @@ export function App() {
 
   function handlerAddingItems(name) {
     if (name.trim() === '') return;
-    setItems((list) => [...list, name]);
+    setItems(catalogue.add(name));
     catalogueStore.add(name).catch(() => {});
   }
 
   function deleteItem() {
-    const next = items.filter((_, i) => i !== itemTemp);
-    setItems(next);
+    setItems(catalogue.remove(itemTemp));
     setDragFlag(false);
     setItemTemp(0);
     setTrashHover(false);
-    catalogueStore.replace(next).catch(() => {});
+    catalogueStore.replace(() => catalogue.names).catch(() => {});
   }
 
   function handleCatalogueDragStart(event, position, name) {
@@ -125,6 +128,8 @@ export function App() {
           <section>
             <TimerControls
               timer={timer.timer}
+              display={timer.display}
+              onCountIn={timer.handleCountIn}
               entryCount={droppedItems.length}
               onFirst={timer.handleFirst}
               onReset={timer.handleReset}
