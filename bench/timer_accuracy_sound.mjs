@@ -1,0 +1,110 @@
+// The tones' lateness as heard: the app plays into a null sink of a private
+// sound server (started by timer_accuracy_sound.sh), parec records the sink's
+// monitor, and the tones' onsets are found in the samples.
+//
+// Routine 0:01, 0:02, 0:01 x 2 cycles on a fresh start, count-in beeps off,
+// Play clicked 4 s after the page started (a person needs longer than that to
+// set a routine; the app readies its sound output in the first seconds): six
+// finishes due 1, 3, 4, 5, 7, 8 s after Play (the cycle restart adds a few ms).
+// A finish's lateness = (its onset - its due time) - the smallest such
+// difference of the run, i.e. against the run's own steady timing; a constant
+// output delay shared by every tone does not count.
+import { spawn } from 'node:child_process';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setUpRoutine, sleep } from './timer_accuracy_lib.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+process.env.CORVANE_BINARY = path.resolve(process.argv[2]);
+const runs = Number(process.argv[3] ?? 5);
+const runtime = process.argv[4];
+const { startApp } = await import('../tests/e2e/lib/app.mjs');
+
+const ROUTINE = [[0, 1], [0, 2], [0, 1]];
+const CYCLES = 2;
+const DUE_S = [1, 3, 4, 5, 7, 8];
+const RATE = 48000;
+
+// Tone groups: the sample where the level first rises above a threshold after at
+// least 300 ms of silence (the notes of a cycle-end pair or a routine-end triad
+// are closer than that, so each finish gives one onset).
+export function onsets(samples, rate = RATE) {
+  const win = Math.round(rate * 0.002);
+  const threshold = 0.02 * 32768;
+  const quiet = Math.round(0.3 / 0.002);
+  const out = [];
+  let silent = quiet;
+  for (let i = 0; i + win <= samples.length; i += win) {
+    let peak = 0;
+    for (let j = i; j < i + win; j += 1) peak = Math.max(peak, Math.abs(samples[j]));
+    if (peak > threshold) {
+      if (silent >= quiet) {
+        let k = i;
+        while (k < i + win && Math.abs(samples[k]) <= threshold) k += 1;
+        out.push(k / rate);
+      }
+      silent = 0;
+    } else {
+      silent += 1;
+    }
+  }
+  return out;
+}
+
+function wavSamples(buffer) {
+  // parec writes a 44-byte header; its data length may be left unset when stopped.
+  let offset = 12;
+  while (offset + 8 <= buffer.length) {
+    const id = buffer.toString('ascii', offset, offset + 4);
+    const size = buffer.readUInt32LE(offset + 4);
+    if (id === 'data') { offset += 8; break; }
+    offset += 8 + size;
+  }
+  return new Int16Array(buffer.buffer.slice(buffer.byteOffset + offset, buffer.byteOffset + buffer.length - ((buffer.length - offset) % 2)));
+}
+
+const results = [];
+for (let run = 0; run < runs; run += 1) {
+  const app = await startApp({ env: { PULSE_SERVER: process.env.PULSE_SERVER } });
+  const file = path.join(runtime, `run${run}.wav`);
+  let recorder = null;
+  try {
+    await app.invoke('create_file_list', { text: 'Serie', nameFile: 'list.txt' });
+    await app.driver.navigate().refresh();
+    const loaded = Date.now();
+    await setUpRoutine(app.driver, ROUTINE, CYCLES);
+    await app.driver.executeScript("const t = document.querySelector('#count-in'); if (t && t.checked) t.click();");
+    recorder = spawn('parec', ['-d', 'rec.monitor', '--file-format=wav', '--format=s16le', `--rate=${RATE}`, '--channels=1', file]);
+    await sleep(Math.max(500, Number(process.env.BENCH_PLAY_AFTER_MS ?? 4000) - (Date.now() - loaded)));
+    await app.driver.findElement({ css: '#btn-play' }).click();
+    await sleep(DUE_S.at(-1) * 1000 + 2500);
+    if (process.env.BENCH_DUMP) {
+      const log = await app.driver.executeScript('return window.corvaneTimerLog');
+      console.log(log.records.map((r) => `${r.type}${r.tone ? ':' + r.tone : ''}@${Math.round(r.perfNow)} ${r.audio ?? ''}`).join(' | '));
+    }
+  } finally {
+    if (recorder) {
+      const ended = new Promise((r) => recorder.once('exit', r));
+      recorder.kill('SIGINT');
+      await ended;
+    }
+    await app.stop();
+  }
+  const found = onsets(wavSamples(await readFile(file)));
+  if (found.length !== DUE_S.length) {
+    console.log(`run ${run + 1}: ${found.length} tones heard, ${DUE_S.length} expected (${found.map((t) => t.toFixed(3)).join(' ')})`);
+    results.push(null);
+    continue;
+  }
+  const offsets = found.map((t, i) => t - DUE_S[i]);
+  const base = Math.min(...offsets);
+  const late = offsets.map((o) => Math.round((o - base) * 1000));
+  results.push(late);
+  console.log(`run ${run + 1}: lateness of the 6 finishes (ms): ${late.map((v) => String(v).padStart(5)).join(' ')}`);
+}
+const all = results.filter(Boolean).flat();
+if (all.length) {
+  const firsts = results.filter(Boolean).map((r) => r[0]);
+  console.log(`runs with every tone heard: ${results.filter(Boolean).length}/${runs}; worst tone ${Math.max(...all)} ms; worst first tone ${Math.max(...firsts)} ms`);
+}

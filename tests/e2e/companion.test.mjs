@@ -1,0 +1,144 @@
+// Training companion in the real window: Play answers at once, the ticker
+// survives a worker that cannot load, the keyboard reaches every control.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Key } from 'selenium-webdriver';
+import { startApp } from './lib/app.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Puts entries ([minutes, seconds] each) on the board, dragging the first
+// catalogue item, and sets the cycle field.
+const SET_UP = `
+const done = arguments[arguments.length - 1];
+const [routine, cycles] = arguments;
+(async () => {
+  const until = (check) => new Promise((resolve) => (function poll() { check() ? resolve() : setTimeout(poll, 10); })());
+  const setField = (el, text) => { el.value = String(text); el.dispatchEvent(new Event('input', { bubbles: true })); };
+  await until(() => document.getElementById('item-0'));
+  const clear = document.querySelector('.btn-clear-all');
+  if (clear) clear.click();
+  await until(() => !document.querySelector('.item-draggabled'));
+  for (let i = 0; i < routine.length; i += 1) {
+    const dt = new DataTransfer();
+    const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+    fire(document.getElementById('item-0'), 'dragstart');
+    await until(() => document.getElementById('delete-item'));
+    fire(document.querySelector('.container-items'), 'drop');
+    fire(document.getElementById('item-0'), 'dragend');
+    await until(() => document.querySelectorAll('.item-draggabled').length === i + 1);
+  }
+  document.querySelectorAll('.item-draggabled').forEach((card, i) => {
+    setField(card.querySelector('.item-time-minutes input'), routine[i][0]);
+    setField(card.querySelector('.item-time-seconds input'), routine[i][1]);
+  });
+  setField(document.querySelector('.cycle input'), cycles);
+  await until(() => !document.getElementById('btn-play').disabled);
+})().then(() => done(null), (e) => done(String(e)));`;
+
+const RUNNING = 'rgb(255, 159, 107)';
+
+async function startWithItems(names) {
+  const app = await startApp();
+  await app.invoke('create_file_list', { text: names.join(';'), nameFile: 'list.txt' });
+  await app.driver.navigate().refresh();
+  await app.driver.wait(() => app.driver.executeScript("return !!document.getElementById('item-0')"), 10000);
+  return app;
+}
+
+async function setUp(driver, routine, cycles) {
+  const problem = await driver.executeAsyncScript(SET_UP, routine, cycles);
+  if (problem) throw new Error(problem);
+}
+
+const borders = (driver) =>
+  driver.executeScript("return [...document.querySelectorAll('.item-draggabled')].map((c) => getComputedStyle(c).borderTopColor)");
+
+describe('timer in the window', () => {
+  let app;
+  let driver;
+  before(async () => {
+    app = await startWithItems(['Sentadillas']);
+    driver = app.driver;
+  });
+  after(async () => app?.stop());
+
+  test('Play shows the running colour at once (click to colour printed)', async () => {
+    await setUp(driver, [[0, 30]], 1);
+    await driver.executeScript(`
+      window.__watch = { click: null, colour: null };
+      const card = document.querySelector('.item-draggabled');
+      document.addEventListener('click', () => { __watch.click = performance.now(); }, { capture: true, once: true });
+      new MutationObserver((records, observer) => {
+        if (getComputedStyle(card).borderTopColor === '${RUNNING}') { __watch.colour = performance.now(); observer.disconnect(); }
+      }).observe(card, { attributes: true });`);
+    await driver.findElement({ css: '#btn-play' }).click();
+    await driver.wait(() => driver.executeScript('return window.__watch.colour !== null'), 5000);
+    const watch = await driver.executeScript('return window.__watch');
+    console.log(`# Play: click to running colour ${(watch.colour - watch.click).toFixed(1)} ms`);
+    assert.ok(watch.colour >= watch.click);
+    assert.equal(await driver.findElement({ css: '#btn-play' }).getText(), 'Pause');
+    await driver.findElement({ css: '#btn-reset' }).click();
+  });
+
+  test('a worker that fails to load: the page timers take over and the routine finishes', async () => {
+    // A fresh page whose worker script cannot be fetched.
+    await driver.navigate().refresh();
+    await setUp(driver, [[0, 1], [0, 1]], 1);
+    await driver.executeScript(`
+      window.__errors = [];
+      const realError = console.error;
+      console.error = (...args) => { __errors.push(args.map(String).join(' ')); realError(...args); };
+      URL.createObjectURL = () => 'corvane://app/assets/no-such-worker.js';`);
+    await driver.findElement({ css: '#btn-play' }).click();
+    await driver.wait(() => driver.executeScript("return document.getElementById('btn-play').disabled"), 10000);
+    const state = await driver.executeScript(`return { log: window.corvaneTimerLog, errors: window.__errors,
+      cycle: document.querySelector('.cycle input').value }`);
+    assert.equal(state.log.ticker, 'page');
+    assert.deepEqual(state.log.records.filter((r) => r.type === 'entry').map((r) => r.dueMs), [1000, 2000]);
+    assert.ok(state.errors.some((e) => /timer worker failed/.test(e)), state.errors.join('\n'));
+    assert.equal(state.cycle, '0');
+  });
+});
+
+describe('keyboard and screen readers', () => {
+  let app;
+  let driver;
+  before(async () => {
+    app = await startWithItems(['Plancha', 'Burpees']);
+    driver = app.driver;
+  });
+  after(async () => app?.stop());
+
+  test('labels name their fields; the remove mark is a button the keyboard can use', async () => {
+    await setUp(driver, [[1, 0], [0, 30]], 2);
+    const labels = await driver.executeScript(`return [...document.querySelectorAll('.item-draggabled label, .cycle label')]
+      .map((l) => [l.textContent.trim(), l.control ? l.control.className || l.control.type : null])`);
+    assert.deepEqual(labels.map(([text]) => text), ['Ciclo', 'Cuenta regresiva', 'Minutos', 'Segundos', 'Minutos', 'Segundos']);
+    assert.ok(labels.every(([, control]) => control !== null), JSON.stringify(labels));
+    const remove = await driver.findElement({ css: '.item-dragged-drop' });
+    assert.equal(await remove.getTagName(), 'button');
+    await driver.executeScript("document.querySelector('.item-dragged-drop').focus()");
+    const outline = await driver.executeScript("return getComputedStyle(document.activeElement).outlineStyle");
+    assert.notEqual(outline, 'none', 'the focused control shows where the focus is');
+    await driver.switchTo().activeElement().sendKeys(Key.ENTER);
+    const left = await driver.executeScript("return [...document.querySelectorAll('.item-draggabled span')].map((s) => s.textContent)");
+    assert.deepEqual(left, ['Plancha']);
+  });
+
+  test('the add-item form keeps the focus, closes on Escape and gives the focus back', async () => {
+    const opener = await driver.findElement({ css: '.btn-new-item' });
+    await opener.click();
+    await driver.wait(() => driver.executeScript("return document.activeElement && document.activeElement.id === 'additem-name'"), 3000);
+    const active = () => driver.executeScript('return document.activeElement.id || document.activeElement.className');
+    await driver.switchTo().activeElement().sendKeys(Key.TAB);
+    assert.equal(await active(), 'btn-add-item');
+    await driver.switchTo().activeElement().sendKeys(Key.TAB);
+    assert.equal(await active(), 'additem-name', 'Tab wraps to the first field');
+    await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+    assert.equal(await active(), 'btn-add-item', 'Shift+Tab wraps to the last');
+    await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
+    await driver.wait(() => driver.executeScript("return !document.getElementById('form-additem')"), 3000);
+    assert.equal(await active(), 'btn-new-item', 'the focus is back on the button that opened the form');
+  });
+});
