@@ -13,6 +13,8 @@ packages=(build-essential cmake pkg-config ca-certificates
 test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core dbus-daemon gnome-keyring curl)
 # Desktop session stand-ins (private bus, window manager, settings portal), package checks, benchmark tools.
 test_packages+=(openbox x11-utils x11-apps python3-gi gir1.2-glib-2.0 desktop-file-utils appstream lintian dpkg-dev)
+# The timer benchmarks record the sound output of a private sound server.
+test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
 [ "$want_tests" = yes ] && packages+=("${test_packages[@]}")
 # Node and npm: Debian's, unless the machine already has both.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
