@@ -4,9 +4,11 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmod, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
+import { execFileSync } from 'node:child_process';
 import { makeDirs, registerStandInBrowser, startApp } from './lib/app.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const sh = (command, args) => execFileSync(command, args, { encoding: 'utf8' }).trim();
 
 async function waitFor(check, timeout = 10000) {
   const deadline = Date.now() + timeout;
@@ -85,11 +87,21 @@ describe('native host', () => {
     assert.deepEqual(resized.value, inner);
   });
 
+  test('an opener failure answers in the operating system\'s form', async () => {
+    // No handler for tel: here; GIO's "not supported" is the system's EOPNOTSUPP.
+    assert.deepEqual(await app.invoke('plugin:opener|open_url', { url: 'tel:+34600000000' }), {
+      ok: false,
+      error: 'Operation not supported (os error 95)',
+    });
+  });
+
   test('plug-in calls outside the rules are refused', async () => {
     assert.deepEqual(await app.invoke('plugin:window|set_size', {}), {
       ok: false,
       error: 'Command plugin:window|set_size not allowed by ACL',
     });
+    // Without a "|" the name is no plug-in call at all.
+    assert.deepEqual(await app.invoke('plugin:foo', {}), { ok: false, error: 'Command plugin:foo not found' });
   });
 
   test('calls without the launch key are refused', async () => {
@@ -141,4 +153,30 @@ describe('window size and scale', () => {
       }
     });
   }
+});
+
+describe('developer tools', () => {
+  // The context menu of the page, opened with a real right click: its window's
+  // height tells whether it offers "Inspect Element".
+  async function contextMenuHeight(env) {
+    const app = await startApp({ env });
+    try {
+      const visible = () => sh('xdotool', ['search', '--onlyvisible', '--maxdepth', '1', '--name', '']).split('\n');
+      const before = visible();
+      const window = sh('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).split('\n')[0];
+      sh('xdotool', ['mousemove', '--window', window, '500', '400', 'click', '3']);
+      const menu = await waitFor(() => visible().find((w) => !before.includes(w)
+        && /Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', w]))[1] > 20));
+      assert.ok(menu, 'no context menu appeared');
+      return Number(/Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', menu]))[1]);
+    } finally {
+      await app.stop();
+    }
+  }
+
+  test('only CORVANE_DEVTOOLS=1 puts the inspector in the context menu', async () => {
+    const plain = await contextMenuHeight({});
+    const asked = await contextMenuHeight({ CORVANE_DEVTOOLS: '1' });
+    assert.ok(plain < asked, `menu heights: ${plain} without, ${asked} with CORVANE_DEVTOOLS=1`);
+  });
 });
