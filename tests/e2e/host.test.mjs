@@ -2,7 +2,7 @@
 // window size, storage across restarts, outside links and the access rules.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, readFile, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
 import { makeDirs, registerStandInBrowser, startApp } from './lib/app.mjs';
@@ -178,5 +178,54 @@ describe('developer tools', () => {
     const plain = await contextMenuHeight({});
     const asked = await contextMenuHeight({ CORVANE_DEVTOOLS: '1' });
     assert.ok(plain < asked, `menu heights: ${plain} without, ${asked} with CORVANE_DEVTOOLS=1`);
+  });
+});
+
+describe('load', () => {
+  test('a thousand items and a routine of two hundred entries: drawn, kept and read back whole', async () => {
+    const dirs = await makeDirs();
+    const folder = path.join(dirs.data, 'com.corvane.app');
+    await mkdir(folder, { recursive: true, mode: 0o700 });
+    const names = Array.from({ length: 1000 }, (_, i) => `Ejercicio ${i} día`.slice(0, 18));
+    await writeFile(path.join(folder, 'list.txt'), names.join(';'));
+    const app = await startApp({ dirs });
+    try {
+      const items = () => app.driver.executeScript(
+        "return [...document.querySelectorAll('#container-list-items .item')].map((e) => e.textContent)");
+      assert.ok(await waitFor(async () => (await items()).length === 1000, 20000), 'the catalogue was not drawn');
+      assert.deepEqual(await items(), names);
+
+      await app.driver.manage().setTimeouts({ script: 120000 });
+      const cards = await app.driver.executeAsyncScript(`const done = arguments[0];
+        (async () => {
+          const until = (check) => new Promise((resolve) => (function poll() { check() ? resolve() : setTimeout(poll, 5); })());
+          const board = () => document.querySelector('.container-items');
+          for (let i = 0; i < 200; i += 1) {
+            const source = document.getElementById('item-' + (i * 5));
+            const dt = new DataTransfer();
+            const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+            fire(source, 'dragstart');
+            await until(() => document.getElementById('delete-item'));
+            fire(board(), 'dragenter'); fire(board(), 'dragover'); fire(board(), 'drop'); fire(source, 'dragend');
+            await until(() => !document.getElementById('delete-item'));
+          }
+          done([...document.querySelectorAll('.item-draggabled span')].map((e) => e.textContent));
+        })();`);
+      assert.deepEqual(cards, Array.from({ length: 200 }, (_, i) => names[i * 5]));
+
+      // One more item through the form: the page reads the long text, appends, writes it back.
+      await app.driver.findElement({ css: '.btn-new-item' }).click();
+      await app.driver.findElement({ css: '#form-additem input[type=text]' }).sendKeys('Plancha final');
+      await app.driver.findElement({ css: '#form-additem button[type=submit]' }).click();
+      const expected = [...names, 'Plancha final'].join(';');
+      const listFile = path.join(folder, 'list.txt');
+      assert.ok(await waitFor(async () => (await readFile(listFile, 'utf8')) === expected), 'the file did not get the new item');
+
+      await app.restart();
+      assert.ok(await waitFor(async () => (await items()).length === 1001, 20000), 'the catalogue was not drawn again');
+      assert.deepEqual(await items(), [...names, 'Plancha final']);
+    } finally {
+      await app.stop();
+    }
   });
 });

@@ -62,6 +62,24 @@ TEST_F(ListFile, StoresTextExactlyAndReplacesItWhole) {
   EXPECT_EQ(entries(), 1u);
 }
 
+TEST_F(ListFile, AThousandItemsRoundTrip) {
+  // Names as typed: up to 18 characters, accents, letters outside the BMP, spaces.
+  const std::vector<std::string> shapes = {"Sentadillas", "Abdominales día 2", "Ñandú veloz", "🏋 pesas", "a  b"};
+  std::string text;
+  for (int i = 0; i < 1000; ++i) {
+    if (i > 0) text += ';';
+    text += shapes[i % shapes.size()] + " " + std::to_string(i);
+  }
+  ASSERT_TRUE(create_file_list(text, "list.txt").has_value());
+  EXPECT_EQ(read_file_list("list.txt").value(), text);
+  // One item fewer, then the empty catalogue: each replaces the whole text.
+  const std::string shorter = text.substr(0, text.rfind(';'));
+  ASSERT_TRUE(create_file_list(shorter, "list.txt").has_value());
+  EXPECT_EQ(raw("list.txt"), shorter);
+  ASSERT_TRUE(create_file_list("", "list.txt").has_value());
+  EXPECT_EQ(read_file_list("list.txt").value(), "");
+}
+
 TEST_F(ListFile, RefusesTextThatIsNotUtf8) {
   fs::create_directories(dir_);
   for (const std::string& bytes : {std::string("a\xFF"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80")}) {
