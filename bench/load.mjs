@@ -42,10 +42,12 @@ const MEASURE = `const [entries, seconds, done] = arguments;
     await until(() => !document.getElementById('delete-item'));
   }
   const set = (el, text) => { el.value = text; el.dispatchEvent(new Event('input', { bubbles: true })); };
+  // Every entry short, yet the routine outlasts the measurement.
   const cards = document.querySelectorAll('.item-draggabled');
+  const each = Math.max(1, Math.ceil((seconds + 3) / cards.length));
   for (const card of cards) {
-    set(card.querySelector('.item-time-minutes input'), '0');
-    set(card.querySelector('.item-time-seconds input'), '1');
+    set(card.querySelector('.item-time-minutes input'), String(Math.floor(each / 60)));
+    set(card.querySelector('.item-time-seconds input'), String(each % 60));
   }
   set(document.querySelector('.cycle input'), '1');
   await new Promise((r) => setTimeout(r, 300));
