@@ -3,7 +3,7 @@
 // Web API, the device rules, refusals, the playlist browser and the player.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ALERT_PLAY_FAILED, TRACKS_FORBIDDEN, createMusicPanel } from '../../page/src/music/panel.js';
+import { ALERT_BAD_API_URL, ALERT_PLAY_FAILED, TRACKS_FORBIDDEN, createMusicPanel } from '../../page/src/music/panel.js';
 import { MESSAGES } from '../../page/src/music/refusals.js';
 import { DEVICE_KEY } from '../../page/src/music/devices.js';
 import { MAX_PAGES } from '../../page/src/music/playlists.js';
@@ -385,4 +385,14 @@ test('SDK in a web view that can decrypt: playback moves to it and the controls 
   await panel.handleNext().catch(() => {});
   assert.equal(sdk.calls.length, 3, 'once offline, next goes through the Web API');
   assert.equal(env.api.requests.at(-1).path, '/v1/me/player/next');
+});
+
+test('an unusable Web API address is told once, clearly, and nothing is sent', async () => {
+  const { env, signIn, panel } = start({ settings: { spotifyApiUrl: 'api.spotify.com' } });
+  await signIn();
+  await env.clock.advance(10_000);
+  await panel.handleNext();
+  assert.equal(env.alerts[0], ALERT_BAD_API_URL);
+  assert.equal(env.alerts.filter((a) => a === ALERT_BAD_API_URL).length, 1);
+  assert.deepEqual(env.api.requests, []);
 });

@@ -21,6 +21,9 @@ export const ALERT_PLAY_FAILED = 'Error al reproducir la cancion';
 export const TRACKS_FORBIDDEN =
   'Spotify solo deja ver las canciones de las listas propias o en las que colabora. Esta lista se puede ' +
   'reproducir desde el principio.';
+export const ALERT_BAD_API_URL =
+  'La dirección de la Web API de Spotify configurada en CORVANE_SPOTIFY_API_URL no es una dirección http(s) ' +
+  'válida, así que el panel de música no puede hablar con Spotify. Corríjala o quite la variable.';
 // How long after a control the poll asks again, so the bar shows its effect.
 const AFTER_CONTROL_MS = 800;
 
@@ -50,6 +53,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     bar: INITIAL_BAR,
   };
   let playlistsRun = 0;
+  let toldBadApi = false;
   let tracksRun = 0;
 
   const emit = () => {
@@ -112,6 +116,10 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     setRootToken(state.token);
     if (state.token && state.token !== was) {
       notifier.reset();
+      if (!api.usable && !toldBadApi) {
+        toldBadApi = true;
+        env.alert(ALERT_BAD_API_URL);
+      }
       poller.start();
       sdk.ensure();
     } else if (!state.token) {
