@@ -103,7 +103,9 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     },
     onState: (sdkState, player) => {
       setBar(applySdkState(state.bar, sdkState));
-      Promise.resolve(player.getCurrentState()).then((current) => setBar({ ...state.bar, known: Boolean(current) }));
+      Promise.resolve(player.getCurrentState())
+        .then((current) => setBar({ ...state.bar, known: Boolean(current) }))
+        .catch((error) => env.console.log('Spotify player state unavailable:', String(error)));
     },
     onAccountError: () => notifier.show('premium'),
   });
