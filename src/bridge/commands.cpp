@@ -1,7 +1,10 @@
 #include "bridge/commands.hpp"
 
+#include <memory>
+
 #include "bridge/kept_sign_in.hpp"
 #include "bridge/opener_scope.hpp"
+#include "signin/cancel.hpp"
 #include "signin/login.hpp"
 #include "storage/list_file.hpp"
 
@@ -55,11 +58,14 @@ Result window_size(const AppHandle& app) {
 }
 
 Outcome login(const Call& call, const AppHandle& app) {
+  // Registered here, on the main thread, so that a cancel the page sends right
+  // after this call already finds the attempt.
+  auto attempt = std::make_shared<signin::ActiveAttempt>();
   // The arguments are decoded on the worker too, so the handler returns at once.
-  return Deferred{[call, app]() -> Result {
+  return Deferred{[call, app, attempt]() -> Result {
     auto client_id = string_argument(call, "clientId");
     if (!client_id) return std::unexpected(client_id.error());
-    auto token = signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri});
+    auto token = signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri, .cancel = attempt->signal()});
     if (!token) return std::unexpected(token.error());
     return Json(keep_refresh_token(*client_id, *token));
   }};
@@ -108,6 +114,11 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "login_spotify") return login(call, app);
   if (name == "refresh_spotify") return refresh_spotify(call);
   if (name == "forget_spotify") return forget_spotify(call);
+  if (name == "cancel_login_spotify") {
+    // Ends every waiting attempt at once; each one frees the port and answers "Sign-in cancelled".
+    signin::cancel_active_attempts();
+    return Result(Json(nullptr));
+  }
   if (name == "read_file_list") return read_list(call);
   if (name == "get_window_size") return window_size(app);
   if (name == "create_file_list") return create_list(call);
@@ -139,6 +150,8 @@ Outcome dispatch(const Call& call, const AppHandle& app) {
     return Result(internal_error(error));
   }
 }
+
+void cancel_long_commands() { signin::cancel_active_attempts(); }
 
 std::string encode_answer(const Result& result) {
   Json envelope = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};

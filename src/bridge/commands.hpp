@@ -47,6 +47,10 @@ Outcome dispatch(const Call& call, const AppHandle& app);
 // Decodes the string argument `key` of `command`, with the bridge's error texts.
 std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key);
 
+// Ends every long command still running (a sign-in waiting for the browser);
+// each answers its call soon after. For the application's shutdown.
+void cancel_long_commands();
+
 // The JSON text that carries an answer back to the page.
 std::string encode_answer(const Result& result);
 

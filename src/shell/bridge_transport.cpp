@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <map>
 #include <thread>
 
 #include "app/config.hpp"
@@ -12,6 +13,10 @@
 #include "shell/shell.hpp"
 
 namespace corvane::shell {
+
+struct BridgeTransport::Workers {
+  std::map<std::thread::id, std::thread> running;
+};
 
 namespace {
 
@@ -26,10 +31,17 @@ struct LateAnswer {
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   std::string text;
+  BridgeTransport::Workers* workers;
+  std::thread::id worker;
 };
 
 gboolean deliver_late_answer(gpointer data) {
   auto* answer = static_cast<LateAnswer*>(data);
+  // The worker's last step was to send this: join it so that no thread is left behind.
+  if (auto done = answer->workers->running.find(answer->worker); done != answer->workers->running.end()) {
+    done->second.join();
+    answer->workers->running.erase(done);
+  }
   reply_with(answer->reply, answer->context, answer->text);
   webkit_script_message_reply_unref(answer->reply);
   g_object_unref(answer->context);
@@ -73,16 +85,20 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   auto job = std::get<bridge::Deferred>(std::move(outcome));
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
-  std::thread([job = std::move(job), reply, context]() {
-    auto* answer = new LateAnswer{reply, context, bridge::encode_answer(job.run())};
+  BridgeTransport::Workers* workers = transport->workers();
+  std::thread worker([job = std::move(job), reply, context, workers]() {
+    auto* answer = new LateAnswer{reply, context, bridge::encode_answer(job.run()), workers, std::this_thread::get_id()};
     g_main_context_invoke(nullptr, deliver_late_answer, answer);
-  }).detach();
+  });
+  const auto id = worker.get_id();
+  workers->running.emplace(id, std::move(worker));
   return TRUE;
 }
 
 }  // namespace
 
-BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content) : shell_(shell) {
+BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content)
+    : shell_(shell), workers_(std::make_unique<Workers>()) {
   const app::Context& context = shell.context();
   const std::string source = page_script(context.launch_key, context.page_settings);
   // The key goes only into the top-level documents of the page's own origin.
@@ -96,6 +112,17 @@ BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content
 
   g_signal_connect(content, "script-message-with-reply-received::corvane", G_CALLBACK(on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "corvane", nullptr);
+}
+
+BridgeTransport::~BridgeTransport() { shut_down(); }
+
+void BridgeTransport::shut_down() {
+  if (workers_->running.empty()) return;
+  bridge::cancel_long_commands();
+  // Workers answer through the main loop, and a sign-in may be waiting for
+  // the main thread to open the browser: serve the loop until the last
+  // worker has delivered its answer and been joined.
+  while (!workers_->running.empty()) g_main_context_iteration(nullptr, TRUE);
 }
 
 }  // namespace corvane::shell

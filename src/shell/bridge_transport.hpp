@@ -1,4 +1,6 @@
 #pragma once
+#include <memory>
+
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
 
 namespace corvane::shell {
@@ -14,11 +16,22 @@ class BridgeTransport {
   BridgeTransport(Shell& shell, WebKitUserContentManager* content);
   BridgeTransport(const BridgeTransport&) = delete;
   BridgeTransport& operator=(const BridgeTransport&) = delete;
+  ~BridgeTransport();
 
   Shell& shell() { return shell_; }
 
+  // Ends the long commands still running on workers (a sign-in waiting for
+  // the browser) and waits until every worker has finished, so that none
+  // outlives the window or runs under the process's exit-time clean-up.
+  // Called on the main thread once the window has closed.
+  void shut_down();
+
+  struct Workers;  // the worker threads of long commands; main thread only
+  Workers* workers() { return workers_.get(); }
+
  private:
   Shell& shell_;
+  std::unique_ptr<Workers> workers_;
 };
 
 }  // namespace corvane::shell

@@ -172,6 +172,8 @@ int Shell::run(const SetupHook& setup) {
 
   setup(*this);
   gtk_main();
+  // The window is closed: a sign-in still waiting ends now and frees its port.
+  transport.shut_down();
   main_ = Window{};
   g_object_unref(web_context);
   return 0;

@@ -1,6 +1,7 @@
 #include "signin/listener.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "signin/cancel.hpp"
 #include "support/os_error.hpp"
 #include "support/url.hpp"
 #include "support/utf8.hpp"
@@ -25,23 +27,6 @@ constexpr std::string_view kParseBase = "http://localhost:8888";
 int remaining_ms(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
-}
-
-enum class Ready { Yes, TimedOut, Failed };
-
-// Waits until fd is readable (or has an error or hang-up to report), retrying
-// interrupted waits against the same deadline.
-Ready wait_readable(int fd, Clock::time_point deadline, short& revents) {
-  while (true) {
-    pollfd p{fd, POLLIN, 0};
-    const int n = ::poll(&p, 1, remaining_ms(deadline));
-    if (n > 0) {
-      revents = p.revents;
-      return Ready::Yes;
-    }
-    if (n == 0) return Ready::TimedOut;
-    if (errno != EINTR) return Ready::Failed;
-  }
 }
 
 // The Unicode White_Space property.
@@ -72,34 +57,96 @@ std::vector<std::string_view> first_fields(std::string_view line, std::size_t wa
   return fields;
 }
 
-}  // namespace
+// What one complete request line asks for.
+struct Inspection {
+  std::expected<CallbackValues, std::string> outcome;
+  // Well-formed, but with neither a `code` nor an `error` pair: not the
+  // redirect (a favicon, or another program's request).
+  bool stray = false;
+};
 
-std::expected<CallbackValues, std::string> examine_request_line(std::string_view line) {
-  if (!is_valid_utf8(line)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+Inspection inspect(std::string_view line) {
+  if (!is_valid_utf8(line)) return {std::unexpected(std::string("stream did not contain valid UTF-8"))};
   const auto fields = first_fields(line, 2);
-  if (fields.size() < 2) return std::unexpected(std::string("Invalid request"));
+  if (fields.size() < 2) return {std::unexpected(std::string("Invalid request"))};
 
   // The method, the protocol version and the path are not examined: only
   // the query matters.
   auto url = parse_url(std::string(kParseBase) + std::string(fields[1]));
-  if (!url) return std::unexpected(url.error());
+  if (!url) return {std::unexpected(url.error())};
 
   CallbackValues values;
   bool have_code = false;
+  bool have_error = false;
   for (auto& [name, value] : form_parse(url->query.value_or(""))) {
     if (name == "code" && !have_code) {
       values.code = std::move(value);
       have_code = true;
     } else if (name == "state" && !values.state) {
       values.state = std::move(value);
+    } else if (name == "error") {
+      have_error = true;
     }
   }
-  if (!have_code) return std::unexpected(std::string("No code found"));
-  return values;
+  if (!have_code) return {std::unexpected(std::string("No code found")), !have_error};
+  return {std::move(values)};
 }
 
+// Closes a connection after an answer: input still queued is drained first,
+// so that the close does not reset the connection under the answer.
+void drain_and_close(UniqueFd& fd) {
+  if (!fd) return;
+  char sink[4096];
+  for (int i = 0; i < 16; ++i) {
+    if (::recv(fd.get(), sink, sizeof sink, MSG_DONTWAIT) <= 0) break;
+  }
+  fd.reset();
+}
+
+// A connection accepted while waiting for the redirect, and what it has sent
+// of its request line so far.
+struct Pending {
+  UniqueFd fd;
+  std::string line;
+  Clock::time_point last_activity;
+};
+
+enum class Progress { Waiting, Gone, LineComplete, TooLong };
+
+// Reads what has arrived on a connection: up to and including the first line
+// feed, or to the end of the stream. Nothing after the line is examined.
+Progress read_more(Pending& p, std::size_t max_line, std::vector<char>& chunk) {
+  const ssize_t n = ::recv(p.fd.get(), chunk.data(), max_line - p.line.size(), 0);
+  if (n < 0) {
+    if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) return Progress::Waiting;
+    return Progress::Gone;  // reset or failed before a whole line: not the redirect
+  }
+  if (n == 0) return p.line.empty() ? Progress::Gone : Progress::LineComplete;
+  p.last_activity = Clock::now();
+  const std::string_view got(chunk.data(), static_cast<std::size_t>(n));
+  if (const auto lf = got.find('\n'); lf != std::string_view::npos) {
+    p.line.append(got.substr(0, lf + 1));
+    return Progress::LineComplete;
+  }
+  p.line.append(got);
+  return p.line.size() >= max_line ? Progress::TooLong : Progress::Waiting;
+}
+
+bool make_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+}  // namespace
+
+std::expected<CallbackValues, std::string> examine_request_line(std::string_view line) {
+  return inspect(line).outcome;
+}
+
+bool is_stray_request(std::string_view line) { return inspect(line).stray; }
+
 std::expected<Listener, std::string> Listener::bind(const ListenerOptions& options) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!fd) return std::unexpected(last_os_error_text());
   // A second bind of the port must fail while one listener holds it, so that
   // two sign-ins cannot both wait for the same redirect; and the port must be
@@ -124,66 +171,92 @@ std::expected<Listener, std::string> Listener::bind(const ListenerOptions& optio
   return Listener(std::move(fd), options);
 }
 
-std::expected<Callback, std::string> Listener::receive() {
-  // 1. One connection, within the wait for the browser's redirect.
-  short revents = 0;
-  switch (wait_readable(fd_.get(), Clock::now() + options_.accept_wait, revents)) {
-    case Ready::TimedOut:
-      return std::unexpected(std::string(kAcceptTimedOut));
-    case Ready::Failed:
-      return std::unexpected(last_os_error_text());
-    case Ready::Yes:
-      break;
-  }
-  if (!(revents & POLLIN)) {
-    int error = 0;
-    socklen_t size = sizeof error;
-    if ((revents & POLLERR) && ::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error) {
-      return std::unexpected(os_error_text(error));
-    }
-    return std::unexpected(std::string("Server stopped unexpectedly"));
-  }
-  UniqueFd connection;
-  while (true) {
-    connection = UniqueFd(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection) break;
-    if (errno != EINTR) return std::unexpected(last_os_error_text());
-  }
-
-  // 2. The request line: up to and including the first line feed, or to the
-  // end of the stream. What follows it is never examined.
-  const auto deadline = Clock::now() + options_.line_wait;
-  std::string line;
+std::expected<Callback, std::string> Listener::receive(const CancelSignal* cancel) {
+  const auto deadline = Clock::now() + options_.accept_wait;
+  std::vector<Pending> pending;
   std::vector<char> chunk(options_.max_line);
+  std::vector<pollfd> fds;
   while (true) {
-    switch (wait_readable(connection.get(), deadline, revents)) {
-      case Ready::TimedOut:
-        return std::unexpected(std::string(kReadTimedOut));
-      case Ready::Failed:
-        return std::unexpected(last_os_error_text());
-      case Ready::Yes:
-        break;
+    if (cancel != nullptr && cancel->cancelled()) return std::unexpected(std::string(kCancelled));
+    const auto now = Clock::now();
+    if (now >= deadline) return std::unexpected(std::string(kAcceptTimedOut));
+
+    // A line begun and then left unfinished holds a slot for nothing.
+    std::erase_if(pending, [&](const Pending& p) {
+      return !p.line.empty() && now - p.last_activity >= options_.line_wait;
+    });
+    auto wake = deadline;
+    for (const auto& p : pending) {
+      if (!p.line.empty()) wake = std::min(wake, p.last_activity + options_.line_wait);
     }
-    const ssize_t n = ::recv(connection.get(), chunk.data(), options_.max_line - line.size(), 0);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
+    if (cancel != nullptr && cancel->fd() < 0) wake = std::min(wake, now + 100ms);
+
+    fds.clear();
+    fds.push_back({fd_.get(), POLLIN, 0});
+    fds.push_back({cancel != nullptr ? cancel->fd() : -1, POLLIN, 0});
+    for (const auto& p : pending) fds.push_back({p.fd.get(), POLLIN, 0});
+    const int ready = ::poll(fds.data(), fds.size(), remaining_ms(wake));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
       return std::unexpected(last_os_error_text());
     }
-    if (n == 0) break;
-    const std::string_view got(chunk.data(), static_cast<std::size_t>(n));
-    const auto lf = got.find('\n');
-    if (lf != std::string_view::npos) {
-      line.append(got.substr(0, lf + 1));
-      break;
-    }
-    line.append(got);
-    if (line.size() >= options_.max_line) return std::unexpected(std::string(kLineTooLong));
-  }
+    if (ready == 0) continue;
+    if (fds[1].revents != 0) return std::unexpected(std::string(kCancelled));
 
-  // 3 to 5. Fields, URL, query.
-  auto values = examine_request_line(line);
-  if (!values) return std::unexpected(values.error());
-  return Callback{Connection(std::move(connection)), std::move(values->code), std::move(values->state)};
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      if (fds[i + 2].revents == 0) continue;
+      Pending& p = pending[i];
+      switch (read_more(p, options_.max_line, chunk)) {
+        case Progress::Waiting:
+          break;
+        case Progress::Gone:
+          p.fd.reset();
+          break;
+        case Progress::TooLong:
+          return std::unexpected(std::string(kLineTooLong));
+        case Progress::LineComplete: {
+          Inspection seen = inspect(p.line);
+          if (seen.stray) {
+            ::send(p.fd.get(), kNotFoundAnswer.data(), kNotFoundAnswer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            drain_and_close(p.fd);
+            break;
+          }
+          // The redirect, or a malformed request: either decides the attempt.
+          // The other connections are closed unanswered when `pending` goes.
+          if (!seen.outcome) return std::unexpected(std::move(seen.outcome.error()));
+          if (!make_blocking(p.fd.get())) return std::unexpected(last_os_error_text());
+          return Callback{Connection(std::move(p.fd)), std::move(seen.outcome->code), std::move(seen.outcome->state)};
+        }
+      }
+    }
+    std::erase_if(pending, [](const Pending& p) { return !p.fd; });
+
+    const short listener_events = fds[0].revents;
+    if (listener_events == 0) continue;
+    if (!(listener_events & POLLIN)) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      if ((listener_events & POLLERR) && ::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error) {
+        return std::unexpected(os_error_text(error));
+      }
+      return std::unexpected(std::string("Server stopped unexpectedly"));
+    }
+    while (true) {
+      UniqueFd connection(::accept4(fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!connection) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        return std::unexpected(last_os_error_text());
+      }
+      if (pending.size() >= options_.max_connections) {
+        const auto quietest = std::min_element(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+          return a.last_activity < b.last_activity;
+        });
+        pending.erase(quietest);
+      }
+      pending.push_back(Pending{std::move(connection), {}, Clock::now()});
+    }
+  }
 }
 
 std::expected<void, std::string> Connection::send_success_answer() {
@@ -201,13 +274,6 @@ std::expected<void, std::string> Connection::send_success_answer() {
   return {};
 }
 
-void Connection::close_after_answer() {
-  if (!fd_) return;
-  char sink[4096];
-  for (int i = 0; i < 16; ++i) {
-    if (::recv(fd_.get(), sink, sizeof sink, MSG_DONTWAIT) <= 0) break;
-  }
-  fd_.reset();
-}
+void Connection::close_after_answer() { drain_and_close(fd_); }
 
 }  // namespace corvane::signin

@@ -21,20 +21,30 @@ using namespace std::chrono_literals;
 
 struct ListenerOptions {
   std::uint16_t port = 8888;
-  // Without these bounds an abandoned sign-in would hold the port until the
-  // application exits, and every later attempt would fail to bind.
+  // The whole wait for the browser's redirect. Without a bound an abandoned
+  // sign-in would hold the port until the application exits, and every later
+  // attempt would fail to bind.
   std::chrono::milliseconds accept_wait = 5min;
+  // A connection that has begun its request line and then sends nothing more
+  // for this long is dropped; the listener goes on waiting for others.
   std::chrono::milliseconds line_wait = 10s;
   // The request line, line feed included, is read into one buffer of this size.
   std::size_t max_line = 8192;
+  // Connections watched at once. Beyond this, the one quiet for longest is
+  // dropped to make room for a new one.
+  std::size_t max_connections = 32;
 };
 
 inline constexpr std::string_view kSuccessAnswer =
     "HTTP/1.1 200 OK\r\nContent-Length: 44\r\n\r\nLogin successful! You can close this window.";
 
 inline constexpr std::string_view kAcceptTimedOut = "Timed out waiting for the browser's redirect";
-inline constexpr std::string_view kReadTimedOut = "Timed out reading the browser's request";
 inline constexpr std::string_view kLineTooLong = "Request line longer than 8192 bytes";
+// What a request that is not the redirect (a favicon, say) gets.
+inline constexpr std::string_view kNotFoundAnswer =
+    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+
+class CancelSignal;
 
 // The browser's connection. Dropping it closes it without an answer.
 class Connection {
@@ -64,9 +74,14 @@ class Listener {
   // Error: the operating system's text.
   [[nodiscard]] static std::expected<Listener, std::string> bind(const ListenerOptions& options = {});
 
-  // Accepts one connection and examines its request line. Every failure is
-  // final: no second connection is accepted.
-  [[nodiscard]] std::expected<Callback, std::string> receive();
+  // Waits for the browser's redirect. Every accepted connection is watched
+  // at once, and the first whose request line carries a `code` or an `error`
+  // pair, or is malformed, decides the outcome. Connections that stay silent,
+  // close or reset without a line, or ask for something else (a favicon, a
+  // speculative connection of the browser, another local program) are closed
+  // (the last with a 404) and the wait goes on. A cancel ends the wait with
+  // kCancelled.
+  [[nodiscard]] std::expected<Callback, std::string> receive(const CancelSignal* cancel = nullptr);
 
   void close() { fd_.reset(); }
 
@@ -84,5 +99,9 @@ struct CallbackValues {
   std::optional<std::string> state;
 };
 std::expected<CallbackValues, std::string> examine_request_line(std::string_view line);
+
+// Whether a complete request line is someone else's request rather than the
+// redirect: well-formed, with neither a `code` nor an `error` pair.
+bool is_stray_request(std::string_view line);
 
 }  // namespace corvane::signin

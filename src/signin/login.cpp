@@ -55,7 +55,10 @@ FlowSettings settings_from_environment() {
 //
 // Any failure after step 6 closes the connection unanswered, then the
 // listener, and only then returns, so port 8888 is free whenever this returns.
-// Each wait is bounded (redirect 5 min, request line 10 s, token request 30 s).
+// Each wait is bounded (redirect 5 min, a begun request line 10 s, token
+// request 30 s), and a cancel ends any of them with "Sign-in cancelled" (the
+// token request within about a second). A cancel that comes after the token
+// has arrived still ends the attempt unanswered: the page no longer waits.
 // Nothing secret is written to any output or log.
 std::expected<std::string, std::string> run_sign_in(const std::string& client_id, const Hooks& hooks,
                                                     const FlowSettings& settings) {
@@ -71,14 +74,20 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
 
   const std::string authorization = authorization_url(*endpoints, client_id, *state, challenge);
 
+  const CancelSignal* cancel = hooks.cancel.get();
+  const auto cancelled = [cancel] { return cancel != nullptr && cancel->cancelled(); };
+  const auto cancelled_text = [] { return std::unexpected(std::string(kCancelled)); };
+
   if (!hooks.open_url) return std::unexpected(std::string("No way to open the browser"));
+  if (cancelled()) return cancelled_text();
   if (auto opened = hooks.open_url(authorization); !opened) return std::unexpected(opened.error());
+  if (cancelled()) return cancelled_text();
 
   auto listener = Listener::bind(settings.listener);
   if (!listener) return std::unexpected(listener.error());
   if (hooks.on_listening) hooks.on_listening();
 
-  auto callback = listener->receive();
+  auto callback = listener->receive(cancel);
   if (!callback) {
     listener->close();
     return std::unexpected(callback.error());
@@ -101,7 +110,12 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
   };
   const Secret body{form_serialize(pairs)};
   for (auto& [name, value] : pairs) OPENSSL_cleanse(value.data(), value.size());
-  auto answer = post_token_request(TokenRequest{endpoints->token.href(), body.value, settings.token_wait, settings.ca_file});
+  auto answer = post_token_request(
+      TokenRequest{endpoints->token.href(), body.value, settings.token_wait, settings.ca_file, cancel});
+  if (cancelled()) {
+    if (answer) OPENSSL_cleanse(answer->body.data(), answer->body.size());
+    return fail(std::string(kCancelled));
+  }
   if (!answer) return fail(answer.error());
   auto token = read_token_answer(*answer);
   OPENSSL_cleanse(answer->body.data(), answer->body.size());

@@ -1,7 +1,10 @@
 #pragma once
 #include <expected>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "signin/cancel.hpp"
 
 namespace corvane::signin {
 
@@ -11,6 +14,7 @@ using OpenUrl = std::function<std::expected<void, std::string>(const std::string
 struct Hooks {
   OpenUrl open_url;                      // the system browser
   std::function<void()> on_listening{};  // called once the listener is bound (a seam for tests)
+  std::shared_ptr<const CancelSignal> cancel{};  // once set, the attempt ends with kCancelled
 };
 
 // One complete sign-in attempt; blocks the calling (worker) thread.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "signin/cancel.hpp"
 #include "support/utf8.hpp"
 
 namespace corvane::signin {
@@ -64,6 +65,12 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     answer.content_type = std::string(line);
   }
   return n;
+}
+
+// libcurl asks this at least about once a second while the request runs,
+// also while it waits for a silent server; non-zero gives the request up.
+int on_progress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const CancelSignal*>(data)->cancelled() ? 1 : 0;
 }
 
 void init_curl_once() {
@@ -244,6 +251,11 @@ std::expected<HttpAnswer, std::string> post_token_request(const TokenRequest& re
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &capture);
   if (request.ca_file) curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file->c_str());
+  if (request.cancel != nullptr) {
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, request.cancel);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  }
 
   const CURLcode result = curl_easy_perform(h);
   if (result != CURLE_OK || capture.too_large) {

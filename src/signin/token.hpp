@@ -12,6 +12,8 @@ namespace corvane::signin {
 
 using namespace std::chrono_literals;
 
+class CancelSignal;
+
 struct HttpAnswer {
   long status = 0;
   std::optional<std::string> content_type;  // the first Content-Type header's value, if any
@@ -23,13 +25,14 @@ struct TokenRequest {
   std::string_view form_body;  // already form-encoded; not copied, so the caller can wipe it
   std::chrono::milliseconds timeout = 30s;
   std::optional<std::string> ca_file;  // trusted instead of the default bundle
+  const CancelSignal* cancel = nullptr;  // once set, the request is given up within about a second
 };
 
 inline constexpr std::string_view kRequestFailed = "Request failed";
 
 // One HTTPS POST with the headers Accept then Content-Type, following no
 // redirect. Any failure to send it or to receive the whole answer, the time
-// bound included, gives "Request failed".
+// bound and a cancel included, gives "Request failed".
 std::expected<HttpAnswer, std::string> post_token_request(const TokenRequest& request);
 
 struct TokenResponse {

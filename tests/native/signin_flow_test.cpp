@@ -371,6 +371,59 @@ TEST_F(SignInFlow, ASecondAttemptWhileOneWaitsFailsAtItsBind) {
   EXPECT_TRUE(test::nothing_listens(test::kCallbackPort));
 }
 
+// A cancel ends the attempt with its text wherever the attempt is: before the
+// browser opens, waiting for the redirect, or in the token request (which
+// would otherwise run to its 30 s bound and answer "Request failed"). The
+// browser gets no answer and the port is free again.
+TEST_F(SignInFlow, ACancelEndsTheAttemptWhereverItWaits) {
+  // Before the browser is asked to open.
+  {
+    auto cancel = std::make_shared<CancelSignal>();
+    cancel->cancel();
+    bool opened = false;
+    Hooks hooks{[&](const std::string&) -> std::expected<void, std::string> {
+                  opened = true;
+                  return {};
+                },
+                {}, cancel};
+    const auto result = run_sign_in(kClientId, hooks, settings_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kCancelled);
+    EXPECT_FALSE(opened);
+  }
+  // Waiting for the redirect.
+  {
+    auto cancel = std::make_shared<CancelSignal>();
+    Hooks hooks{[](const std::string&) -> std::expected<void, std::string> { return {}; },
+                [cancel] { std::thread([cancel] { std::this_thread::sleep_for(100ms); cancel->cancel(); }).detach(); },
+                cancel};
+    const auto result = run_sign_in(kClientId, hooks, settings_);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kCancelled);
+    EXPECT_TRUE(test::nothing_listens(test::kCallbackPort));
+  }
+  // In the token request, which the service holds without answering.
+  {
+    test::Reply hang;
+    hang.hang = true;
+    accounts_->set_token_reply(hang);
+    auto cancel = std::make_shared<CancelSignal>();
+    StandInBrowser browser(ca_.ca_file);
+    Hooks hooks = browser.hooks();
+    hooks.cancel = cancel;
+    auto attempt = std::async(std::launch::async, [&] { return run_sign_in(kClientId, hooks, settings_); });
+    for (int i = 0; i < 1000 && accounts_->token_requests().empty(); ++i) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(accounts_->token_requests().size(), 1u);
+    cancel->cancel();
+    const auto result = attempt.get();
+    browser.finish();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), kCancelled);
+    EXPECT_EQ(browser.visit.received, "");
+    EXPECT_TRUE(test::nothing_listens(test::kCallbackPort));
+  }
+}
+
 TEST_F(SignInFlow, LoginSpotifyReadsItsSettingsFromTheEnvironment) {
   accounts_->set_token_reply({200, kJsonType, R"({"access_token":"env","token_type":"Bearer","expires_in":60})"});
   ::setenv("CORVANE_SPOTIFY_ACCOUNTS_URL", accounts_->base_url().c_str(), 1);

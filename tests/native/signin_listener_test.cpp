@@ -43,12 +43,8 @@ TEST_F(ListenerTest, ExaminesTheRequestLineOfTheOneConnection) {
       {"the line ends the stream", "GET /callback?code=k&state=z", true, "k", "z"},
       {"bad bytes after the line are never read", "GET /?code=1 HTTP/1.1\r\n\xFF\xFE\r\n\r\n", false, "1", std::nullopt},
       {"tabs and other white space split fields", "\t GET\xE3\x80\x80/?code=w\xC2\xA0HTTP/1.1\r\n", false, "w", std::nullopt},
-      {"favicon", "GET /favicon.ico" + http, false, "error: No code found", std::nullopt},
-      {"letter case of the name counts", "GET /callback?Code=1&state=s" + http, false, "error: No code found",
-       std::nullopt},
       {"the user refused", "GET /callback?error=access_denied&state=s" + http, false, "error: No code found",
        std::nullopt},
-      {"closed without a byte", "", true, "error: Invalid request", std::nullopt},
       {"one word", "GET\r\n", false, "error: Invalid request", std::nullopt},
       {"blank line", " \t\r\n", false, "error: Invalid request", std::nullopt},
       {"absolute form", "GET http://127.0.0.1:8888/callback?code=1" + http, false, "error: invalid port number",
@@ -92,7 +88,7 @@ TEST_F(ListenerTest, RequestLineIsCappedAt8192Bytes) {
     return "GET /?code=" + std::string(line_size - 22, 'x') + " HTTP/1.1\r\n";
   };
   ASSERT_EQ(target_of(8192).size(), 8192u);
-  for (const std::size_t size : {8192u, 8193u, 70000u}) {
+  for (const std::size_t size : {std::size_t{8192}, std::size_t{8193}, std::size_t{70000}, std::size_t{1} << 20}) {
     SCOPED_TRACE(size);
     auto listener = Listener::bind();
     ASSERT_TRUE(listener);
@@ -114,7 +110,7 @@ TEST_F(ListenerTest, RequestLineIsCappedAt8192Bytes) {
 
 TEST_F(ListenerTest, WaitsAreBounded) {
   ListenerOptions quick;
-  quick.accept_wait = std::chrono::milliseconds(200);
+  quick.accept_wait = std::chrono::milliseconds(600);
   quick.line_wait = std::chrono::milliseconds(200);
 
   // Nobody comes.
@@ -126,8 +122,11 @@ TEST_F(ListenerTest, WaitsAreBounded) {
   listener->close();
   EXPECT_TRUE(test::nothing_listens(kCallbackPort));
 
-  // A browser connects, sends part of a line and then nothing more.
+  // A browser connects, sends nothing or part of a line, and then nothing
+  // more: that connection is closed unanswered, and the wait for the
+  // redirect still runs to its end.
   for (const std::string sent : {"", "GET /callback?code=1"}) {
+    SCOPED_TRACE(sent);
     listener = Listener::bind(quick);
     ASSERT_TRUE(listener);
     const int fd = test::connect_patiently(kCallbackPort);
@@ -135,7 +134,7 @@ TEST_F(ListenerTest, WaitsAreBounded) {
     ::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
     auto silent = listener->receive();
     ASSERT_FALSE(silent);
-    EXPECT_EQ(silent.error(), kReadTimedOut);
+    EXPECT_EQ(silent.error(), kAcceptTimedOut);
     listener->close();
     EXPECT_EQ(test::read_to_end(fd), "");  // closed, unanswered
     ::close(fd);
@@ -221,6 +220,25 @@ TEST(RequestLine, IsExaminedWithoutTheSocket) {
     }
     EXPECT_EQ(got, expected) << line;
   }
+}
+
+// Only well-formed requests with neither a `code` nor an `error` pair are
+// someone else's: everything else decides the attempt.
+TEST(RequestLine, StrayRequestsAreTold) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"GET /favicon.ico HTTP/1.1\r\n", true},
+      {"GET / HTTP/1.1\r\n", true},
+      {"GET /callback?Code=1&state=s HTTP/1.1\r\n", true},
+      {"GET /callback?errors=1 HTTP/1.1\r\n", true},
+      {"GET /callback?code=1 HTTP/1.1\r\n", false},
+      {"GET /callback?error=access_denied HTTP/1.1\r\n", false},
+      {"GET /callback?error HTTP/1.1\r\n", false},
+      {"GET\r\n", false},
+      {"", false},
+      {"GET http://x/ HTTP/1.1\r\n", false},
+      {"GET /\xFF HTTP/1.1\r\n", false},
+  };
+  for (const auto& [line, stray] : cases) EXPECT_EQ(is_stray_request(line), stray) << line;
 }
 
 }  // namespace
