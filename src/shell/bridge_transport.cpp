@@ -88,7 +88,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   BridgeTransport::Workers* workers = transport->workers();
   std::thread worker([job = std::move(job), reply, context, workers]() {
     auto* answer = new LateAnswer{reply, context, bridge::encode_answer(job.run()), workers, std::this_thread::get_id()};
-    g_main_context_invoke(nullptr, deliver_late_answer, answer);
+    // An idle source, not g_main_context_invoke: that one runs the function
+    // right here when the main loop happens not to hold its context (as
+    // during shut_down), and the answer must be given on the main thread.
+    g_idle_add_full(G_PRIORITY_DEFAULT, deliver_late_answer, answer, nullptr);
   });
   const auto id = worker.get_id();
   workers->running.emplace(id, std::move(worker));

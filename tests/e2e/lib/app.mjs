@@ -72,7 +72,8 @@ export async function registerStandInBrowser(dirs, script) {
   );
 }
 
-export async function startApp({ dirs, env = {}, args = [] } = {}) {
+// `executable` replaces the built binary (a wrapper script, say).
+export async function startApp({ dirs, env = {}, args = [], executable } = {}) {
   dirs ??= await makeDirs();
   const app = { dirs, driver: null, process: null, log: '' };
 
@@ -98,7 +99,7 @@ export async function startApp({ dirs, env = {}, args = [] } = {}) {
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: 'Corvane',
-        'webkitgtk:browserOptions': { binary: binary(), args },
+        'webkitgtk:browserOptions': { binary: executable ?? binary(), args },
       })
       .build();
     await app.driver.wait(
