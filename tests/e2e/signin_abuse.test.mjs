@@ -164,7 +164,7 @@ describe('sign-in under abuse', () => {
     assert.equal((await followRedirect(accounts, url)).status, 200);
     const result = await pending;
     assert.equal(result.ok, true);
-    assert.equal(JSON.parse(result.value).refresh_token, secrets.refresh);
+    assert.equal(JSON.parse(result.value).access_token, secrets.access);
     const form = new URLSearchParams(accounts.tokenRequests[before].body);
     const verifier = form.get('code_verifier');
     const state = new URL(url).searchParams.get('state');
