@@ -7,6 +7,7 @@
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
 #include "storage/list_file.hpp"
+#include "storage/routines_file.hpp"
 
 namespace corvane::bridge {
 
@@ -48,6 +49,20 @@ Result create_list(const Call& call) {
   auto name_file = string_argument(call, "nameFile");
   if (!name_file) return std::unexpected(name_file.error());
   if (auto written = storage::create_file_list(*text, *name_file); !written) return std::unexpected(written.error());
+  return Json(nullptr);
+}
+
+// The training routines' file: read whole, replaced whole.
+Result read_routines_text() {
+  auto text = storage::read_routines();
+  if (!text) return std::unexpected(text.error());
+  return Json(std::move(*text));
+}
+
+Result save_routines_text(const Call& call) {
+  auto text = string_argument(call, "text");
+  if (!text) return std::unexpected(text.error());
+  if (auto saved = storage::save_routines(*text); !saved) return std::unexpected(saved.error());
   return Json(nullptr);
 }
 
@@ -122,6 +137,8 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "read_file_list") return read_list(call);
   if (name == "get_window_size") return window_size(app);
   if (name == "create_file_list") return create_list(call);
+  if (name == "read_routines") return read_routines_text();
+  if (name == "save_routines") return save_routines_text(call);
   return Result(std::unexpected("Command " + name + " not found"));
 }
 

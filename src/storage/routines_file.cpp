@@ -1,0 +1,34 @@
+#include "storage/routines_file.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "storage/atomic_file.hpp"
+#include "storage/list_file.hpp"
+#include "support/utf8.hpp"
+
+namespace corvane::storage {
+
+std::expected<std::string, std::string> read_routines() {
+  auto dir = app_data_dir();
+  if (!dir) return std::unexpected(dir.error());
+  auto text = read_whole_file(*dir / kRoutinesFileName);
+  if (!text) return std::unexpected(text.error());
+  if (!text->has_value()) return std::string();
+  if (!is_valid_utf8(**text)) return std::unexpected("stream did not contain valid UTF-8");
+  return std::move(**text);
+}
+
+std::expected<void, std::string> save_routines(const std::string& text) {
+  if (text.size() > kMaxRoutinesSize) {
+    return std::unexpected("routines text larger than " + std::to_string(kMaxRoutinesSize) + " bytes");
+  }
+  // Only a whole JSON object is stored, so a broken write from the page can
+  // never replace good routines with something unreadable.
+  const auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_object()) return std::unexpected("routines must be a JSON object");
+  auto dir = ensure_app_data_dir();
+  if (!dir) return std::unexpected(dir.error());
+  return replace_file(*dir, kRoutinesFileName, text);
+}
+
+}  // namespace corvane::storage
