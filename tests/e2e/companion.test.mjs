@@ -2,6 +2,8 @@
 // survives a worker that cannot load, the keyboard reaches every control.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
 
@@ -140,5 +142,63 @@ describe('keyboard and screen readers', () => {
     await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
     await driver.wait(() => driver.executeScript("return !document.getElementById('form-additem')"), 3000);
     assert.equal(await active(), 'btn-new-item', 'the focus is back on the button that opened the form');
+  });
+});
+
+describe('routines are kept', () => {
+  let app;
+  before(async () => {
+    app = await startWithItems(['Sentadillas', 'Plancha']);
+  });
+  after(async () => app?.stop());
+
+  const board = () => app.driver.executeScript(`return {
+    entries: [...document.querySelectorAll('.item-draggabled')].map((c) => [c.querySelector('span').textContent,
+      c.querySelector('.item-time-minutes input').value, c.querySelector('.item-time-seconds input').value]),
+    cycles: document.querySelector('.cycle input').value,
+    countIn: document.getElementById('count-in').checked }`);
+  const waitForBoard = (count) =>
+    app.driver.wait(() => app.driver.executeScript(`return document.querySelectorAll('.item-draggabled').length === ${count}`), 10000);
+  const openRoutines = async () => {
+    await app.driver.findElement({ css: '.btn-routines' }).click();
+    await app.driver.wait(() => app.driver.executeScript("return !!document.getElementById('form-routines')"), 3000);
+  };
+  const listed = () => app.driver.executeScript("return [...document.querySelectorAll('.routine-list li')].map((li) => li.querySelector('.routine-name').textContent + ' | ' + li.querySelector('.routine-summary').textContent)");
+
+  test('the board with its durations, cycles and count-in switch comes back after a restart', async () => {
+    await setUp(app.driver, [[0, 45], [1, 0]], 3);
+    await app.driver.findElement({ css: '#count-in' }).click();
+    await sleep(500); // the board is written on the page's next turn
+    await app.restart();
+    await waitForBoard(2);
+    assert.deepEqual(await board(), { entries: [['Sentadillas', '0', '45'], ['Sentadillas', '1', '0']], cycles: '3', countIn: false });
+    const dir = path.join(app.dirs.data, 'com.corvane.app');
+    assert.equal(await readFile(path.join(dir, 'list.txt'), 'utf8'), 'Sentadillas;Plancha', 'the list file is untouched');
+  });
+
+  test('a routine saved by name is loaded after a restart, and deleted', async () => {
+    await openRoutines();
+    const field = await app.driver.findElement({ css: '#routine-name' });
+    await field.sendKeys('Piernas', Key.ENTER);
+    assert.deepEqual(await listed(), ['Piernas | 2 items · 3 ciclos']);
+    await app.driver.findElement({ css: '#routine-name' }).sendKeys(Key.ESCAPE);
+    await app.driver.findElement({ css: '.btn-clear-all' }).click();
+    await waitForBoard(0);
+
+    await app.restart();
+    await app.driver.wait(() => app.driver.executeScript("return !!document.querySelector('.btn-routines')"), 10000);
+    await sleep(500);
+    assert.deepEqual((await board()).entries, [], 'the emptied board was kept empty');
+    await openRoutines();
+    assert.deepEqual(await listed(), ['Piernas | 2 items · 3 ciclos']);
+    await app.driver.findElement({ css: '.btn-load-routine' }).click();
+    await waitForBoard(2);
+    assert.deepEqual(await board(), { entries: [['Sentadillas', '0', '45'], ['Sentadillas', '1', '0']], cycles: '3', countIn: false });
+
+    await openRoutines();
+    await app.driver.findElement({ css: '.btn-delete-routine' }).click();
+    assert.deepEqual(await listed(), []);
+    const stored = JSON.parse(await readFile(path.join(app.dirs.data, 'com.corvane.app', 'routines.json'), 'utf8'));
+    assert.deepEqual(stored.routines, []);
   });
 });

@@ -2,15 +2,17 @@ import { IconListPlus } from '../icons/icons.jsx';
 
 const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
 
-// The catalogue column: the " Nuevo Item" button and the list of items, drawn
-// by position. The item being dragged over the trash is highlighted.
-export function CatalogueColumn({ items, listStyle, highlighted, onNewItem, onDragStart, onDragEnd }) {
+// The catalogue column: the " Nuevo Item" button (and `actions` beside it)
+// and the list of items, drawn by position. The item being dragged over the
+// trash is highlighted.
+export function CatalogueColumn({ items, listStyle, highlighted, onNewItem, onDragStart, onDragEnd, actions }) {
   return (
     <section>
-      <div>
+      <div class="catalogue-actions">
         <button type="button" class="btn-new-item" onClick={onNewItem}>
           <IconListPlus /> Nuevo Item
         </button>
+        {actions}
       </div>
       <div class="list-items" style={listStyle}>
         <div id="container-list-items">

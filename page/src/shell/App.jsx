@@ -9,6 +9,8 @@ import { RoutineBoard } from '../board/RoutineBoard.jsx';
 import { clearEntries, dropName, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
+import { useKeptRoutines } from '../board/useKeptRoutines.js';
+import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
 import { SettingsBlock } from '../music/SettingsBlock.jsx';
 import { PlayerBar } from '../music/PlayerBar.jsx';
 import { createMusicPanel } from '../music/panel.js';
@@ -34,6 +36,8 @@ export function App() {
   const [token, setToken] = useState(null);
   const [music] = useState(() => createMusicPanel({ env: pageEnvironment(), setToken, setSettings }));
   const timer = useIntervalTimer(droppedItems, setCurrentRunning);
+  const [routinesOpen, setRoutinesOpen] = useState(false);
+  const kept = useKeptRoutines({ entries: droppedItems, setEntries: setDroppedItems, timer, running: currentRunning });
 
   function refreshWindowSize() {
     invoke('get_window_size')
@@ -115,6 +119,7 @@ export function App() {
   return (
     <>
       <AddItemForm open={addItem} onToggle={handlerAddItem} onAdd={handlerAddingItems} />
+      <RoutinesDialog open={routinesOpen} onClose={() => setRoutinesOpen(false)} kept={kept} />
       <SettingsBlock
         settings={settings}
         setSettings={setSettings}
@@ -151,6 +156,7 @@ export function App() {
             listStyle={sizes.list}
             highlighted={dragFlag && trashHover ? itemTemp : -1}
             onNewItem={handlerAddItem}
+            actions={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}
             onDragStart={handleCatalogueDragStart}
             onDragEnd={handleCatalogueDragEnd}
           />

@@ -1,0 +1,114 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { trapFocus } from '../catalogue/focus.js';
+import { summary } from './routines.js';
+
+// "Rutinas": save the board under a name, load or delete a saved routine. A
+// dialog like the add-item form: an overlay, the keyboard kept inside, Escape
+// or a click on the overlay closes it, the focus goes back where it was.
+export function RoutinesDialog({ open, onClose, kept }) {
+  const [name, setName] = useState('');
+  const field = useRef(null);
+  const form = useRef(null);
+  const opener = useRef(null);
+
+  useEffect(() => {
+    if (!open) return undefined;
+    opener.current = document.activeElement;
+    if (field.current) field.current.focus();
+    return () => {
+      const back = opener.current;
+      opener.current = null;
+      if (back && back.isConnected && typeof back.focus === 'function') back.focus();
+    };
+  }, [open]);
+
+  if (!open) return null;
+
+  function answer(alert) {
+    if (alert) window.alert(alert);
+    return !alert;
+  }
+
+  function handleSave(event) {
+    event.preventDefault();
+    if (answer(kept.save(name))) setName('');
+  }
+
+  function handleKeyDown(event) {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      onClose();
+    } else if (event.key === 'Tab' || event.code === 'Tab') {
+      trapFocus(event, form.current);
+    }
+  }
+
+  return (
+    <>
+      <div class="bkg-dark" onClick={onClose} />
+      <form
+        id="form-routines"
+        ref={form}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="routines-title"
+        onSubmit={handleSave}
+        onKeyDown={handleKeyDown}
+      >
+        <h2 id="routines-title">Rutinas</h2>
+        <div class="routines-save">
+          <label for="routine-name">Guardar el tablero como</label>
+          <div>
+            <input
+              id="routine-name"
+              type="text"
+              autocomplete="off"
+              ref={field}
+              value={name}
+              onInput={(e) => setName(e.currentTarget.value)}
+            />
+            <button type="submit" class="btn-save-routine">
+              Guardar
+            </button>
+          </div>
+        </div>
+        {kept.routines.length === 0 ? (
+          <p class="no-routines">No hay rutinas guardadas</p>
+        ) : (
+          <ul class="routine-list">
+            {kept.routines.map((routine) => (
+              <li key={routine.name}>
+                <span class="routine-name">{routine.name}</span>
+                <span class="routine-summary">{summary(routine)}</span>
+                <button
+                  type="button"
+                  class="btn-load-routine"
+                  aria-label={`Cargar ${routine.name}`}
+                  onClick={() => answer(kept.load(routine.name)) && onClose()}
+                >
+                  Cargar
+                </button>
+                <button
+                  type="button"
+                  class="btn-delete-routine"
+                  aria-label={`Eliminar ${routine.name}`}
+                  onClick={() => answer(kept.remove(routine.name))}
+                >
+                  Eliminar
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </form>
+    </>
+  );
+}
+
+export function RoutinesButton({ onOpen }) {
+  return (
+    <button type="button" class="btn-routines" title="Guardar y cargar rutinas" onClick={onOpen}>
+      Rutinas
+    </button>
+  );
+}

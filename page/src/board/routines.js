@@ -1,0 +1,98 @@
+// The kept routines: the board as it was left (entries with their durations,
+// the cycle count and the count-in switch) and the routines saved under a name.
+// Stored as one JSON text in the routines file (commands read_routines and
+// save_routines); the list file is not involved.
+//
+//   { "version": 1,
+//     "board": { "entries": [{ "name", "minutes", "seconds" }], "cycles": 3, "countIn": true },
+//     "routines": [{ "name": "Piernas", "entries": [...], "cycles": 3, "countIn": true }] }
+//
+// Durations are kept as the field texts the user typed ("0", "45", "").
+
+export const FORMAT_VERSION = 1;
+export const MAX_ROUTINE_NAME = 30;
+export const ALERT_NAME_EMPTY = 'El nombre de la rutina no puede estar vacio';
+export const ALERT_NAME_TOO_LONG = `El nombre de la rutina contiene más de ${MAX_ROUTINE_NAME} caracteres`;
+export const ALERT_NOTHING_TO_SAVE = 'No hay items en el tablero para guardar';
+export const ALERT_LOAD_WHILE_RUNNING = 'No se puede cargar una rutina mientras el temporizador está en ejecución';
+
+const text = (value) => (typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : null);
+
+function readEntries(value) {
+  if (!Array.isArray(value)) return [];
+  const entries = [];
+  for (const item of value) {
+    if (!item || typeof item.name !== 'string' || item.name === '') continue;
+    entries.push({ name: item.name, minutes: text(item.minutes) ?? '0', seconds: text(item.seconds) ?? '0' });
+  }
+  return entries;
+}
+
+function readCycles(value) {
+  return Number.isInteger(value) && value >= 0 && value <= 99 ? value : null;
+}
+
+function readSnapshot(value) {
+  if (!value || typeof value !== 'object') return null;
+  return { entries: readEntries(value.entries), cycles: readCycles(value.cycles), countIn: value.countIn !== false };
+}
+
+// The stored text as { board, routines }. An empty text is a first start; a
+// text that cannot be read gives the same, with a console error (what cannot
+// be read is replaced by the next save).
+export function parseRoutines(stored) {
+  const empty = { board: null, routines: [] };
+  if (!stored) return empty;
+  let data;
+  try {
+    data = JSON.parse(stored);
+  } catch (error) {
+    console.error('The routines file cannot be read:', error);
+    return empty;
+  }
+  if (!data || typeof data !== 'object' || Array.isArray(data)) return empty;
+  const routines = [];
+  for (const item of Array.isArray(data.routines) ? data.routines : []) {
+    const snapshot = readSnapshot(item);
+    const name = typeof item?.name === 'string' ? item.name.trim() : '';
+    if (snapshot && name && !routines.some((r) => r.name === name)) routines.push({ name, ...snapshot });
+  }
+  return { board: readSnapshot(data.board), routines };
+}
+
+export function serializeRoutines({ board, routines }) {
+  return JSON.stringify({ version: FORMAT_VERSION, board, routines });
+}
+
+// What the board holds now, in the stored form.
+export function snapshot(entries, cycles, countIn) {
+  return {
+    entries: entries.map(({ name, minutes, seconds }) => ({ name, minutes: String(minutes), seconds: String(seconds) })),
+    cycles: readCycles(cycles),
+    countIn: countIn !== false,
+  };
+}
+
+// Saves the board under `name`: { routines } or { alert }. A routine of the
+// same name is replaced in its place; a new one goes to the end.
+export function saveRoutine(routines, name, board) {
+  const clean = String(name ?? '').trim();
+  if (clean === '') return { alert: ALERT_NAME_EMPTY };
+  if (clean.length > MAX_ROUTINE_NAME) return { alert: ALERT_NAME_TOO_LONG };
+  if (board.entries.length === 0) return { alert: ALERT_NOTHING_TO_SAVE };
+  const routine = { name: clean, ...board };
+  const at = routines.findIndex((r) => r.name === clean);
+  if (at < 0) return { routines: [...routines, routine] };
+  return { routines: routines.map((r, i) => (i === at ? routine : r)) };
+}
+
+export function deleteRoutine(routines, name) {
+  return routines.filter((r) => r.name !== name);
+}
+
+// "3 items · 2 ciclos" for the list of saved routines.
+export function summary(routine) {
+  const n = routine.entries.length;
+  const cycles = routine.cycles ?? 0;
+  return `${n} ${n === 1 ? 'item' : 'items'} · ${cycles} ${cycles === 1 ? 'ciclo' : 'ciclos'}`;
+}

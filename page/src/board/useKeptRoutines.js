@@ -1,0 +1,66 @@
+import { useEffect, useRef, useState } from 'preact/hooks';
+import { invoke } from '../bridge.js';
+import { newEntry } from './model.js';
+import { ALERT_LOAD_WHILE_RUNNING, deleteRoutine, saveRoutine, snapshot } from './routines.js';
+import { createRoutineStore } from './routineStore.js';
+
+const store = createRoutineStore({ invoke });
+
+// The board kept across restarts, and the named routines ("Rutinas").
+// `timer` is the page's interval timer hook (cycle count and count-in switch);
+// `running` is the timer-running flag, while which the board cannot change.
+export function useKeptRoutines({ entries, setEntries, timer, running }) {
+  const [routines, setRoutines] = useState([]);
+  const [loaded, setLoaded] = useState(false);
+  const entriesRef = useRef(entries);
+  entriesRef.current = entries;
+
+  function apply(board) {
+    setEntries(board.entries.map((e) => ({ ...newEntry(e.name), minutes: e.minutes, seconds: e.seconds })));
+    timer.handleCycleInput(board.cycles === null ? '' : String(board.cycles));
+    timer.handleCountIn(board.countIn);
+  }
+
+  useEffect(() => {
+    store.load().then((state) => {
+      setRoutines(state.routines);
+      // An entry dropped before the answer wins over the kept board.
+      if (state.board && entriesRef.current.length === 0) apply(state.board);
+      setLoaded(true);
+    });
+    const flush = () => store.flush();
+    window.addEventListener('pagehide', flush);
+    return () => window.removeEventListener('pagehide', flush);
+  }, []);
+
+  const { cycleCount, countIn } = timer.timer;
+  useEffect(() => {
+    if (loaded) store.setBoard(snapshot(entries, cycleCount, countIn));
+  }, [loaded, entries, cycleCount, countIn]);
+
+  function update(next) {
+    setRoutines(next);
+    store.setRoutines(next);
+  }
+
+  return {
+    routines,
+    // Each answers an alert text when refused, or null.
+    save(name) {
+      const result = saveRoutine(routines, name, snapshot(entries, cycleCount, countIn));
+      if (result.alert) return result.alert;
+      update(result.routines);
+      return null;
+    },
+    load(name) {
+      if (running) return ALERT_LOAD_WHILE_RUNNING;
+      const routine = routines.find((r) => r.name === name);
+      if (routine) apply(routine);
+      return null;
+    },
+    remove(name) {
+      update(deleteRoutine(routines, name));
+      return null;
+    },
+  };
+}
