@@ -83,6 +83,28 @@ describe('timer in the window', () => {
     await driver.findElement({ css: '#btn-reset' }).click();
   });
 
+  test('Space plays and pauses, R resets, when no field takes the keys; tooltips tell', async () => {
+    await setUp(driver, [[0, 30]], 2);
+    const state = () => driver.executeScript(`return { caption: document.getElementById('btn-play').textContent,
+      display: document.querySelector('.time label').textContent, cycle: document.querySelector('.cycle input').value }`);
+    const press = (...keys) => driver.actions().sendKeys(...keys).perform();
+    await driver.executeScript('document.activeElement.blur()');
+    await press(Key.SPACE);
+    assert.equal((await state()).caption, 'Pause');
+    await sleep(300);
+    await press(Key.SPACE);
+    assert.equal((await state()).caption, 'Play');
+    assert.notEqual((await state()).display, '00:00:00');
+    await press('r');
+    assert.deepEqual(await state(), { caption: 'Play', display: '00:00:00', cycle: '2' });
+    // In the cycle field the keys are the field's.
+    await driver.findElement({ css: '.cycle input' }).click();
+    await press('r', Key.SPACE);
+    assert.equal((await state()).caption, 'Play', 'keys typed into a field are not shortcuts');
+    const tips = await driver.executeScript("return ['btn-play', 'btn-reset'].map((id) => document.getElementById(id).title)");
+    assert.deepEqual(tips, ['Reproducir o pausar (Espacio)', 'Reiniciar (R)']);
+  });
+
   test('a worker that fails to load: the page timers take over and the routine finishes', async () => {
     // A fresh page whose worker script cannot be fetched.
     await driver.navigate().refresh();

@@ -365,3 +365,29 @@ test('window title: the running entry and its time left, else the app name', () 
   rig.runUntil();
   assert.equal(title(), APP_NAME, 'finished');
 });
+
+test('shortcuts: Space and R only when the keyboard is not busy elsewhere', async () => {
+  const { shortcutFor } = await import('../../page/src/timer/shortcuts.js');
+  const el = (tagName, type, extra = {}) => ({ tagName, type, ...extra });
+  const body = el('BODY');
+  const rows = [
+    [{ key: ' ', target: body }, {}, 'first'],
+    [{ key: 'Unidentified', code: 'Space', target: body }, {}, 'first'],
+    [{ key: 'r', target: body }, {}, 'reset'],
+    [{ key: 'R', target: body }, {}, 'reset'],
+    [{ key: 'x', target: body }, {}, null],
+    [{ key: ' ', target: el('INPUT', 'number') }, {}, null],
+    [{ key: 'r', target: el('INPUT', 'text') }, {}, null],
+    [{ key: 'r', target: el('DIV', undefined, { isContentEditable: true }) }, {}, null],
+    [{ key: ' ', target: el('BUTTON') }, {}, null],
+    [{ key: ' ', target: el('INPUT', 'checkbox') }, {}, null],
+    [{ key: 'r', target: el('BUTTON') }, {}, 'reset'],
+    [{ key: 'r', target: el('INPUT', 'checkbox') }, {}, 'reset'],
+    [{ key: ' ', target: body }, { dialogOpen: true }, null],
+    [{ key: 'r', target: body, ctrlKey: true }, {}, null],
+    [{ key: ' ', target: body, repeat: true }, {}, null],
+  ];
+  for (const [event, options, action] of rows) {
+    assert.equal(shortcutFor(event, options), action, JSON.stringify({ ...event, ...options }));
+  }
+});

@@ -6,6 +6,7 @@ import { createSound, WARM_LEAD_MS } from './sound.js';
 import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
 import { titleFor } from './title.js';
+import { shortcutFor } from './shortcuts.js';
 
 // Work that must not sit on a click's path: the page's next turn.
 const later = (fn) => setTimeout(fn, 0);
@@ -95,6 +96,25 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = 
       document.removeEventListener('visibilitychange', catchUp);
       runner.dispose();
     };
+  }, []);
+
+  // Space and R, as the buttons' tooltips say; only what the buttons allow.
+  const keys = useRef(null);
+  keys.current = { handleFirst, handleReset, entryCount: entries.length };
+  useEffect(() => {
+    const handleKey = (event) => {
+      const dialogOpen = !!document.querySelector('[role="dialog"]');
+      const action = shortcutFor(event, { dialogOpen });
+      if (action === null) return;
+      const { entryCount } = keys.current;
+      const allowed = action === 'first' ? timer.firstButtonEnabled(entryCount) : timer.buttonsEnabled(entryCount);
+      event.preventDefault();
+      if (!allowed) return;
+      if (action === 'first') keys.current.handleFirst();
+      else keys.current.handleReset();
+    };
+    document.addEventListener('keydown', handleKey);
+    return () => document.removeEventListener('keydown', handleKey);
   }, []);
 
   // Typing in the board's fields can move what is due next.
