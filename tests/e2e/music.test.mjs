@@ -485,6 +485,25 @@ describe('player bar', () => {
     assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/volume').map((r) => r.query), [{ volume_percent: '37' }], 'sent once, on release');
     assert.equal(m.fake.playback.device.volume_percent, 37);
 
+    // A real drag of the slider: many steps while it moves, one request when it is let go.
+    const slider = await m.app.driver.findElement(By.css('.volume-slider'));
+    const rect = await slider.getRect();
+    const volumes = m.fake.seen('PUT', '/v1/me/player/volume').length;
+    await hover();
+    await m.app.driver.actions()
+      .move({ x: Math.round(rect.x + rect.width * 0.37), y: Math.round(rect.y + rect.height / 2) })
+      .press()
+      .move({ x: Math.round(rect.x + rect.width * 0.6), y: Math.round(rect.y + rect.height / 2), duration: 300 })
+      .move({ x: Math.round(rect.x + rect.width * 0.8), y: Math.round(rect.y + rect.height / 2), duration: 300 })
+      .release()
+      .perform();
+    await waitFor(() => m.fake.seen('PUT', '/v1/me/player/volume').length > volumes, 3000, 'the volume after the drag');
+    await sleep(500);
+    const dragged = m.fake.seen('PUT', '/v1/me/player/volume').slice(volumes);
+    assert.equal(dragged.length, 1, 'one request for the whole drag');
+    assert.equal(`${dragged[0].query.volume_percent}%`, (await bar()).volume);
+    assert.ok(Number(dragged[0].query.volume_percent) > 60, dragged[0].query.volume_percent);
+
     await m.click('.bnt--random--container');
     let b = await waitFor(async () => ((await bar()).shuffle === 'bnt--random' ? bar() : null), 3000, 'shuffle on');
     assert.equal(b.shuffleColour, 'rgba(31, 203, 0, 0.79)');

@@ -396,3 +396,28 @@ test('an unusable Web API address is told once, clearly, and nothing is sent', a
   assert.equal(env.alerts.filter((a) => a === ALERT_BAD_API_URL).length, 1);
   assert.deepEqual(env.api.requests, []);
 });
+
+test('a slider being moved is not moved by a poll answer or the tick until it is let go', async () => {
+  const { env, signIn, bar, panel } = start({
+    routes: { 'GET /v1/me/player': playing({ progress_ms: 50_000 }), 'PUT /v1/me/player/volume': { status: 204 }, 'PUT /v1/me/player/seek': { status: 204 } },
+  });
+  await signIn();
+  await env.clock.advance(3_000);
+  assert.deepEqual([bar().volume, bar().position], [40, 50_000]);
+  panel.handleVolumeInput('70');
+  panel.handleSeekInput('120000');
+  await env.clock.advance(1_500); // a tick
+  panel.handleVolumeInput('75');
+  panel.handleSeekInput('121000');
+  await env.clock.advance(1_500); // a tick and a poll answering the old values
+  assert.deepEqual([bar().volume, bar().position], [75, 121_000]);
+  await panel.handleVolumeCommit('75');
+  await panel.handleSeekCommit('121000');
+  await env.clock.advance(3_000);
+  assert.equal(bar().volume, 40, "once let go, the account's state shows again");
+  assert.ok(bar().position >= 50_000 && bar().position < 60_000, String(bar().position));
+
+  panel.handleVolumeInput('90'); // a release that never came: the hold ends by itself
+  await env.clock.advance(6_000);
+  assert.equal(bar().volume, 40);
+});

@@ -24,6 +24,7 @@ export const TRACKS_FORBIDDEN =
 export const ALERT_BAD_API_URL =
   'La dirección de la Web API de Spotify configurada en CORVANE_SPOTIFY_API_URL no es una dirección http(s) ' +
   'válida, así que el panel de música no puede hablar con Spotify. Corríjala o quite la variable.';
+const HOLD_MS = 2000;
 // How long after a control the poll asks again, so the bar shows its effect.
 const AFTER_CONTROL_MS = 800;
 
@@ -53,6 +54,18 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     bar: INITIAL_BAR,
   };
   let playlistsRun = 0;
+  // While a person moves a slider, nothing else moves it under the pointer:
+  // a poll answer or a tick would jump the thumb back, and the browser then
+  // sends no change event at release. A hold ends at release, or HOLD_MS
+  // after the last move if the release never comes.
+  const holds = { seek: 0, volume: 0 };
+  const held = (what) => env.clock.now() < holds[what];
+  const keepHeld = (bar) => {
+    let next = bar;
+    if (held('seek')) next = { ...next, position: state.bar.position };
+    if (held('volume')) next = { ...next, volume: state.bar.volume };
+    return next;
+  };
   let toldBadApi = false;
   let tracksRun = 0;
 
@@ -81,7 +94,12 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     onUnauthorized: () => (state.token ? session.refreshNow() : Promise.resolve(null)),
   });
   const notifier = createNotifier(env.alert);
-  const progress = createProgressTick({ clock: env.clock, onTick: () => setBar(advance(state.bar)) });
+  const progress = createProgressTick({
+    clock: env.clock,
+    onTick: () => {
+      if (!held('seek')) setBar(advance(state.bar));
+    },
+  });
 
   const poller = createPoller({
     clock: env.clock,
@@ -102,7 +120,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       api.request('PUT', '/v1/me/player', { body: { device_ids: [deviceId], play: true } });
     },
     onState: (sdkState, player) => {
-      setBar(applySdkState(state.bar, sdkState));
+      setBar(keepHeld(applySdkState(state.bar, sdkState)));
       Promise.resolve(player.getCurrentState())
         .then((current) => setBar({ ...state.bar, known: Boolean(current) }))
         .catch((error) => env.console.log('Spotify player state unavailable:', String(error)));
@@ -167,7 +185,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     if (answer.kind === null) {
       const deviceId = answer.body?.device?.id;
       if (answer.body?.item && typeof deviceId === 'string') rememberDevice(env.storage, deviceId);
-      setBar(applyPollState(state.bar, answer.body));
+      setBar(keepHeld(applyPollState(state.bar, answer.body)));
       return;
     }
     // Refusals that the person must act on are shown once; the rest are logged.
@@ -401,24 +419,28 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     // Moving the seek slider shows the position at once; the account's
     // device is asked to seek when the slider is let go.
     handleSeekInput(text) {
+      holds.seek = env.clock.now() + HOLD_MS;
       const value = sliderNumber(text);
       if (value === null) return;
       setBar({ ...state.bar, position: value });
       player()?.seek(value);
     },
     handleSeekCommit(text) {
+      holds.seek = 0;
       const value = sliderNumber(text);
       if (value === null || player()) return null;
       return control({ method: 'PUT', path: '/v1/me/player/seek', query: { position_ms: value } });
     },
 
     handleVolumeInput(text) {
+      holds.volume = env.clock.now() + HOLD_MS;
       const value = sliderNumber(text);
       if (value === null) return;
       setBar({ ...state.bar, volume: value });
       player()?.setVolume(value / 100);
     },
     handleVolumeCommit(text) {
+      holds.volume = 0;
       const value = sliderNumber(text);
       if (value === null || player()) return null;
       return control({ method: 'PUT', path: '/v1/me/player/volume', query: { volume_percent: value } });
