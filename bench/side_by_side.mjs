@@ -1,0 +1,249 @@
+// Corvane beside the smallest GTK 3 + WebKitGTK window showing the same page
+// (bench/side_by_side_bare.c). Run through bench/side_by_side.sh, which builds both
+// and provides the X server. Prints one table: medians over the runs, and the ratio
+// Corvane / bare.
+//
+//   node bench/side_by_side.mjs CORVANE BARE PIXEL_WATCH DIST RUNS
+import { spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
+import { mkdtemp, mkdir, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { createRequire } from 'node:module';
+
+const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
+const runs = Number(process.argv[6] ?? 5);
+// Pixels are watched this long after the exec; memory is read at the end, once the
+// page has settled (a busy machine can take several seconds to draw it).
+const watchMs = Number(process.env.BENCH_WATCH_MS ?? 8000);
+const catalogue = 'Sentadillas;Flexiones;Plancha;Burpees;Zancadas';
+const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
+const { Builder } = require('selenium-webdriver');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const median = (values) => {
+  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+
+// A pristine profile per run: data, config and cache folders of its own, and the catalogue.
+async function profile() {
+  const root = await mkdtemp(path.join(os.tmpdir(), 'corvane-bench-'));
+  const dirs = Object.fromEntries(['home', 'data', 'config', 'cache'].map((d) => [d, path.join(root, d)]));
+  for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
+  await mkdir(path.join(dirs.data, 'com.corvane.app'), { recursive: true, mode: 0o700 });
+  const list = path.join(dirs.data, 'com.corvane.app', 'list.txt');
+  await writeFile(list, catalogue);
+  const env = {
+    ...process.env, HOME: dirs.home, XDG_DATA_HOME: dirs.data, XDG_CONFIG_HOME: dirs.config, XDG_CACHE_HOME: dirs.cache,
+  };
+  delete env.CORVANE_AUTOMATION;
+  return { root, env, list };
+}
+
+const programs = {
+  corvane: { label: 'Corvane', command: (p) => [corvane], env: {} },
+  bare: { label: 'bare', command: (p) => [bare, dist, p.list], env: {} },
+  bareSoftware: { label: 'bare, software drawing', command: (p) => [bare, dist, p.list], env: { BARE_SOFTWARE_DRAWING: '1' } },
+};
+
+function processTree(rootPid) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    let stat;
+    try { stat = readFileSync(`/proc/${name}/stat`, 'utf8'); } catch { continue; }
+    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    if (!children.has(ppid)) children.set(ppid, []);
+    children.get(ppid).push(Number(name));
+  }
+  const all = [];
+  const walk = (pid) => { all.push(pid); for (const c of children.get(pid) ?? []) walk(c); };
+  walk(rootPid);
+  return all;
+}
+
+// PSS and RSS now, and the peak RSS each process reached (VmHWM), summed over the tree; KiB.
+function memoryOf(pids) {
+  const total = { pss: 0, rss: 0, peakRss: 0, processes: 0 };
+  for (const pid of pids) {
+    let rollup, status;
+    try {
+      rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      status = readFileSync(`/proc/${pid}/status`, 'utf8');
+    } catch { continue; }
+    const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+    total.pss += kib(rollup, 'Pss');
+    total.rss += kib(rollup, 'Rss');
+    total.peakRss += kib(status, 'VmHWM');
+    total.processes++;
+  }
+  return total;
+}
+
+const alive = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
+
+async function endTree(pid) {
+  const tree = processTree(pid);
+  try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
+  for (let i = 0; i < 100 && tree.some(alive); i++) await sleep(50);
+  for (const p of tree.filter(alive)) { try { process.kill(p, 'SIGKILL'); } catch { /* gone */ } }
+}
+
+// One start, measured from outside: the pixels, then the memory of the whole tree.
+async function startOnce(program) {
+  const p = await profile();
+  const [command, ...args] = program.command(p);
+  const output = await new Promise((resolve, reject) => {
+    const child = spawn(pixelWatch, [String(watchMs), '--', command, ...args],
+      { env: { ...p.env, ...program.env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    let text = '';
+    child.stdout.on('data', (d) => { text += d; });
+    child.once('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`pixel_watch ended ${code}`))));
+  });
+  const figures = JSON.parse(output.trim().split('\n').pop());
+  if (figures.pid === undefined) throw new Error(`pixel_watch said: ${output}`);
+  const memory = memoryOf(processTree(figures.pid));
+  await endTree(figures.pid);
+  await rm(p.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  return { ...figures, ...memory };
+}
+
+// Bridge figures through WebKitWebDriver: the page runs the calls and times them itself.
+async function bridgeOnce(name) {
+  const p = await profile();
+  const port = 4400 + Math.floor(Math.random() * 1000);
+  const automationEnv = name === 'corvane' ? { CORVANE_AUTOMATION: '1' } : { BARE_AUTOMATION: '1' };
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'],
+    { env: { ...p.env, ...automationEnv }, stdio: 'ignore' });
+  try {
+    for (let i = 0; i < 100; i++) {
+      try { if ((await fetch(`http://127.0.0.1:${port}/status`)).ok) break; } catch { /* not yet */ }
+      await sleep(100);
+    }
+    const [binary, ...args] = programs[name].command(p);
+    const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
+      browserName: name === 'corvane' ? 'Corvane' : 'Bare',
+      'webkitgtk:browserOptions': { binary, args },
+    }).build();
+    try {
+      await driver.wait(() => driver.executeScript('return document.readyState === "complete" && !!window.__corvane'), 20000);
+      await sleep(500);
+      return await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
+        (async () => {
+          const invoke = window.__corvane.invoke;
+          for (let i = 0; i < 50; i++) await invoke('greet', { name: 'Ana' });  // warm up
+          let t = performance.now();
+          for (let i = 0; i < 1000; i++) await invoke('greet', { name: 'Ana' });
+          const call = (performance.now() - t) / 1000;
+          const storms = [];
+          for (let round = 0; round < 5; round++) {
+            t = performance.now();
+            await Promise.all(Array.from({ length: 100 }, () => invoke('get_window_size')));
+            storms.push(performance.now() - t);
+          }
+          let raw = NaN;
+          const handler = window.webkit.messageHandlers.raw;
+          if (handler) {
+            for (let i = 0; i < 50; i++) await handler.postMessage('x');
+            t = performance.now();
+            for (let i = 0; i < 1000; i++) await handler.postMessage('{"cmd":"greet","args":{"name":"Ana"}}');
+            raw = (performance.now() - t) / 1000;
+          }
+          storms.sort((a, b) => a - b);
+          return { call, storm: storms[2], raw };
+        })().then(done, (e) => done({ error: String(e) }));`);
+    } finally {
+      await driver.quit().catch(() => {});
+    }
+  } finally {
+    const exited = new Promise((r) => driverProcess.once('exit', r));
+    driverProcess.kill('SIGTERM');
+    await exited;
+    await rm(p.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+  }
+}
+
+function strippedSize(file) {
+  const out = path.join(os.tmpdir(), `bench-strip-${process.pid}`);
+  execFileSync('strip', ['-o', out, file]);
+  const size = statSync(out).size;
+  execFileSync('rm', ['-f', out]);
+  return size;
+}
+
+async function pageBytes(extension) {
+  const folder = path.join(dist, 'assets');
+  let raw = 0, brotli = 0;
+  for (const name of await readdir(folder)) {
+    if (!name.endsWith(extension)) continue;
+    const bytes = await readFile(path.join(folder, name));
+    raw += bytes.length;
+    brotli += zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  }
+  return { raw, brotli };
+}
+
+// A private session bus, as a desktop has: Corvane claims its name there.
+const bus = await new Promise((resolve, reject) => {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  child.stdout.once('data', (d) => resolve({ child, address: String(d).trim() }));
+  child.once('error', reject);
+});
+process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
+
+const order = ['corvane', 'bare', 'bareSoftware'];
+const starts = Object.fromEntries(order.map((n) => [n, []]));
+// One start of each first, not counted: the files come into the page cache.
+for (const name of order) await startOnce(programs[name]);
+for (let run = 0; run < runs; run++) {
+  // Alternate which goes first, so a slow moment of the machine does not favour one.
+  const round = run % 2 ? [...order].reverse() : order;
+  for (const name of round) {
+    const figures = await startOnce(programs[name]);
+    starts[name].push(figures);
+    process.stderr.write(`run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB\n`);
+  }
+}
+
+const bridge = { corvane: [], bare: [] };
+for (let run = 0; run < Math.min(runs, 5); run++) {
+  for (const name of run % 2 ? ['bare', 'corvane'] : ['corvane', 'bare']) bridge[name].push(await bridgeOnce(name));
+}
+bus.child.kill('SIGTERM');
+
+const js = await pageBytes('.js');
+const css = await pageBytes('.css');
+const pick = (name, key) => median(starts[name].map((f) => f[key]));
+const unsettled = Object.entries(starts).flatMap(([n, list]) => list.filter((f) => f.stable < 400).map(() => n));
+
+const rows = [];
+const row = (label, a, b, c, unit, digits = 0) => rows.push({ label, a, b, c, unit, digits });
+row('window mapped (first pixels)', pick('corvane', 'mapped'), pick('bare', 'mapped'), pick('bareSoftware', 'mapped'), 'ms');
+row('page drawn and settled (pixels)', pick('corvane', 'settled'), pick('bare', 'settled'), pick('bareSoftware', 'settled'), 'ms');
+row(`PSS of the process tree at ${watchMs / 1000} s`, pick('corvane', 'pss') / 1024, pick('bare', 'pss') / 1024, pick('bareSoftware', 'pss') / 1024, 'MiB');
+row(`RSS of the process tree at ${watchMs / 1000} s`, pick('corvane', 'rss') / 1024, pick('bare', 'rss') / 1024, pick('bareSoftware', 'rss') / 1024, 'MiB');
+row('peak RSS, summed per process', pick('corvane', 'peakRss') / 1024, pick('bare', 'peakRss') / 1024, pick('bareSoftware', 'peakRss') / 1024, 'MiB');
+row('bridge call round trip (mean of 1000)', median(bridge.corvane.map((b) => b.call)) * 1000, median(bridge.bare.map((b) => b.call)) * 1000, NaN, 'µs');
+row('raw message round trip (mean of 1000)', NaN, median(bridge.bare.map((b) => b.raw)) * 1000, NaN, 'µs');
+row('100 get_window_size at once', median(bridge.corvane.map((b) => b.storm)), median(bridge.bare.map((b) => b.storm)), NaN, 'ms', 1);
+row('executable, stripped', strippedSize(corvane) / 1024, strippedSize(bare) / 1024, NaN, 'KiB');
+row('page JS raw / Brotli', js.raw / 1024, NaN, NaN, `KiB (Brotli ${(js.brotli / 1024).toFixed(1)} KiB)`, 1);
+row('page CSS raw / Brotli', css.raw / 1024, NaN, NaN, `KiB (Brotli ${(css.brotli / 1024).toFixed(1)} KiB)`, 1);
+
+const show = (v, digits) => (Number.isFinite(v) ? v.toFixed(digits) : '–');
+console.log(`\nCorvane beside a bare GTK 3 + WebKitGTK window, same page; medians of ${runs} alternating runs under Xvfb`);
+console.log(`| measure | Corvane | bare | Corvane / bare | bare, software drawing | unit |`);
+console.log(`|---|---:|---:|---:|---:|---|`);
+for (const r of rows) {
+  const ratio = Number.isFinite(r.a) && Number.isFinite(r.b) ? `${(r.a / r.b).toFixed(2)}×` : '–';
+  console.log(`| ${r.label} | ${show(r.a, r.digits)} | ${show(r.b, r.digits)} | ${ratio} | ${show(r.c, r.digits)} | ${r.unit} |`);
+}
+const bridgeRatio = median(bridge.corvane.map((b) => b.call)) / median(bridge.bare.map((b) => b.raw));
+console.log(`\nCorvane's bridge call against a raw message round trip: ${bridgeRatio.toFixed(2)}×`);
+if (unsettled.length) console.log(`note: ${unsettled.length} start(s) still changing less than 400 ms before the ${watchMs} ms mark: ${unsettled.join(', ')}`);
