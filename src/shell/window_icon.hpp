@@ -6,7 +6,9 @@ typedef struct _GtkWindow GtkWindow;
 namespace corvane::shell {
 
 // Gives the window the embedded application icon at the sizes window managers
-// and task bars ask for. Leaves the window as it is if the icon cannot be read.
+// and task bars ask for, once the main loop is idle: decoding and scaling the
+// 1024-pixel image takes tens of milliseconds that the first drawing need not wait
+// for. Leaves the window as it is if the icon cannot be read.
 void set_window_icon(GtkWindow* window);
 
 }  // namespace corvane::shell

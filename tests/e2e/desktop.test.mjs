@@ -132,9 +132,13 @@ describe('one instance per session', () => {
     started.push(first);
     const [window] = await waitFor('the first window', someVisibleWindows);
 
-    // The window belongs to the desktop entry and carries its icon without any installation.
-    const { stdout: properties } = await run('xprop', ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
-      { maxBuffer: 64 << 20 });
+    // The window belongs to the desktop entry and carries its icon without any installation
+    // (the icon is set once the start-up has drawn: wait for it).
+    const properties = await waitFor('the window icon', async () => {
+      const { stdout } = await run('xprop', ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
+        { maxBuffer: 64 << 20 });
+      return stdout.includes('Icon (') && stdout;
+    });
     assert.match(properties, /WM_CLASS\(STRING\) = "com\.corvane\.app", "com\.corvane\.app"/);
     for (const size of [16, 32, 48, 64, 128, 256]) {
       assert.match(properties, new RegExp(`Icon \\(${size} x ${size}\\)`), `icon of ${size} pixels`);
