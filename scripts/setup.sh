@@ -10,7 +10,8 @@ want_tests=no
 
 packages=(build-essential cmake pkg-config ca-certificates
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libsecret-1-dev)
-test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core dbus-daemon gnome-keyring curl)
+test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core dbus-daemon gnome-keyring curl
+  clang-19 libclang-rt-19-dev llvm-19)  # clang, libFuzzer and the sanitizers' runtimes and symbolizer
 # Desktop session stand-ins (private bus, window manager, settings portal), package checks, benchmark tools.
 test_packages+=(openbox x11-utils x11-apps python3-gi gir1.2-glib-2.0 desktop-file-utils appstream lintian dpkg-dev)
 # The timer benchmarks record the sound output of a private sound server.

@@ -5,4 +5,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 scripts/build.sh -DCORVANE_TESTS=ON
 cd build
-ctest --output-on-failure --timeout 1800
+status=0
+ctest --output-on-failure --timeout 1800 || status=1
+cd ..
+# Again under AddressSanitizer + UBSan (clang, build-sanitize/): the native
+# units, each fuzz target for 30 s on its seed corpus, one end-to-end file.
+tests/fuzz/sanitized.sh || status=1
+exit $status
