@@ -54,8 +54,9 @@ void check_and_clear_files() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/corvane-fuzz-bridge-XXXXXX";
-  const char* made = ::mkdtemp(pattern);
+  // Files are synced on every write: in memory (/dev/shm) that costs little.
+  std::string pattern = fs::exists("/dev/shm") ? "/dev/shm/corvane-fuzz-bridge-XXXXXX" : "/tmp/corvane-fuzz-bridge-XXXXXX";
+  const char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) std::abort();
   g_root = made;
   g_data_home = g_root / "data";

@@ -1,9 +1,8 @@
 // The token endpoint's answer: status, Content-Type and body as the accounts
 // service (or anyone between) sends them. Besides not crashing:
 // - only a 200 answer gives a token, and every refusal is one of the known texts;
-// - the token result written for the page is compact JSON that reads back to
-//   the same members, in the fixed order, and escapes exactly like the JSON
-//   library does.
+// - a token read is always written: the token result for the page is the
+//   compact JSON of the same members, in the fixed order.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -55,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(sent.at("access_token") == token->access_token, "the access token is passed on as received");
   check(!token->expires_in || sent.at("expires_in") == *token->expires_in, "the lifetime is passed on as received");
 
-  const std::string result = corvane::signin::write_token_result(*token);
+  const auto result = corvane::signin::write_token_result(*token);
+  check(result.has_value(), "a token that was read can always be written");
   nlohmann::ordered_json expected;
   expected["access_token"] = token->access_token;
   expected["token_type"] = token->token_type;
   if (token->expires_in) expected["expires_in"] = *token->expires_in;
   if (token->refresh_token) expected["refresh_token"] = *token->refresh_token;
   if (token->scope) expected["scope"] = *token->scope;
-  check(result == expected.dump(), "the token result is the library's compact JSON of the same members");
+  check(*result == expected.dump(), "the token result is the library's compact JSON of the same members");
   return 0;
 }
