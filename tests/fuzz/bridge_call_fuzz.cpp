@@ -2,7 +2,10 @@
 // the command, its argument object (or a raw-bytes payload) and the launch key,
 // decoded and dispatched to the command table, the answer encoded for the page.
 // The list file commands run for real, in a private data folder. Besides not
-// crashing or throwing:
+// crashing:
+// - only a message carrying the launch key is dispatched;
+// - no command throws (dispatch would turn that into an "internal error"
+//   answer, which hides a fault rather than being one);
 // - every answer is JSON the page can read;
 // - the opener is only ever asked for http, https, mailto and tel URLs without
 //   blanks or control characters;
@@ -16,6 +19,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
 #include "check.hpp"
 
@@ -25,6 +29,7 @@ using corvane::fuzz::check;
 
 namespace {
 
+constexpr std::string_view kLaunchKey = "k";
 fs::path g_root;       // everything the commands may see
 fs::path g_data_home;  // XDG_DATA_HOME inside it
 
@@ -71,19 +76,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const auto message = Json::parse(text, nullptr, false);
-  if (!message.is_object()) return 0;
-
-  // The message's members as the page's call function sends them.
-  corvane::bridge::Call call;
-  const auto cmd = message.find("cmd");
-  call.name = cmd != message.end() && cmd->is_string() ? cmd->get<std::string>() : "";
-  const auto bytes = message.find("bytes");
-  if (bytes == message.end() || bytes->is_boolean() == false || bytes->get<bool>() == false) {
-    const auto args = message.find("args");
-    call.args = args != message.end() ? *args : Json::object();
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  // A short key, so that inputs get past the check often enough to reach the commands.
+  const auto call = corvane::bridge::decode_call(text, kLaunchKey);
+  if (!call) {
+    check(call.error() == corvane::bridge::kNotFromThePage || call.error() == corvane::bridge::kMalformedCall,
+          "a refused message gets one of the two refusals");
+    return 0;
   }
+  const auto message = Json::parse(text, nullptr, false);
+  check(message.is_object() && message.contains("key") && message["key"] == kLaunchKey,
+        "only a message with the launch key is dispatched");
 
   corvane::bridge::AppHandle app{
       .window_size = []() -> std::expected<corvane::bridge::WindowSize, std::string> {
@@ -94,8 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return {};
       },
   };
-  auto outcome = corvane::bridge::dispatch(call, app);
+  auto outcome = corvane::bridge::dispatch(*call, app);
   if (auto* result = std::get_if<corvane::bridge::Result>(&outcome)) {
+    check(result->has_value() || !result->error().starts_with("internal error"), "no command throws");
     const auto answer = Json::parse(corvane::bridge::encode_answer(*result), nullptr, false);
     check(answer.is_object() && answer.contains("ok"), "the answer is a JSON envelope");
   }
