@@ -20,7 +20,9 @@ export function SettingsBlock({ settings, token, music, handleSpotifyLogin, hand
           onClick={music.handleGear}
           onKeyDown={(event) => {
             if (event.key === 'Enter' || event.key === ' ') {
+              // The key is the gear's alone: Space must not also reach the timer's shortcut.
               event.preventDefault();
+              event.stopPropagation();
               music.handleGear();
             }
           }}
