@@ -164,6 +164,18 @@ describe('session and settings menu', () => {
     assert.deepEqual(sdk, { calls: ['connect', 'disconnect'], loads: 1, players: 1 });
   });
 
+  test('the gear answers the keyboard, and its Space stays its own', async () => {
+    await m.reload();
+    await m.run(`window.__spaceSeen = 0;
+      document.addEventListener('keydown', (e) => { if (e.key === ' ') __spaceSeen += 1; });
+      document.getElementById('setting-icon').focus();`);
+    await m.app.driver.actions().sendKeys(' ').perform();
+    await waitFor(() => m.exists('#setting-option'), 3000, 'the menu');
+    assert.equal(await m.run('return __spaceSeen'), 0, 'the page-wide shortcut never saw it');
+    await m.app.driver.actions().sendKeys('\uE007').perform(); // Enter
+    await waitFor(async () => !(await m.exists('#setting-option')), 3000, 'the menu to close');
+  });
+
   test('with no client id configured the sign-in button explains how to set one', async () => {
     const bare = await musicApp({ env: { CORVANE_SPOTIFY_CLIENT_ID: '' } });
     try {

@@ -16,7 +16,8 @@ export function SettingsBlock({ settings, token, music, handleSpotifyLogin, hand
           size="35px"
           role="button"
           aria-label="Ajustes"
-          tabIndex="0"
+          aria-hidden={undefined}
+          tabindex="0"
           onClick={music.handleGear}
           onKeyDown={(event) => {
             if (event.key === 'Enter' || event.key === ' ') {
