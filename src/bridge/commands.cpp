@@ -66,6 +66,13 @@ Result save_routines_text(const Call& call) {
   return Json(nullptr);
 }
 
+Result keep_screen_awake(const Call& call, const AppHandle& app) {
+  auto awake = bool_argument(call, "awake");
+  if (!awake) return std::unexpected(awake.error());
+  if (app.keep_screen_awake) app.keep_screen_awake(*awake);
+  return Json(nullptr);
+}
+
 Result window_size(const AppHandle& app) {
   auto size = app.window_size();
   if (!size) return std::unexpected(size.error());
@@ -139,6 +146,7 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "create_file_list") return create_list(call);
   if (name == "read_routines") return read_routines_text();
   if (name == "save_routines") return save_routines_text(call);
+  if (name == "keep_screen_awake") return keep_screen_awake(call, app);
   return Result(std::unexpected("Command " + name + " not found"));
 }
 
@@ -147,6 +155,21 @@ Result internal_error(const std::exception& error) {
 }
 
 }  // namespace
+
+std::expected<bool, std::string> bool_argument(const Call& call, std::string_view key) {
+  const std::string prefix = "invalid args " + backquoted(key) + " for command " + backquoted(call.name) + ": ";
+  if (!call.args) {
+    return std::unexpected(prefix + "command " + call.name + " expected a value for key " + std::string(key) +
+                           " but the IPC call used a bytes payload");
+  }
+  const Json& args = *call.args;
+  auto it = args.is_object() ? args.find(key) : args.end();
+  if (it == args.end()) {
+    return std::unexpected(prefix + "command " + call.name + " missing required key " + std::string(key));
+  }
+  if (!it->is_boolean()) return std::unexpected(prefix + "invalid type: " + describe_type(*it) + ", expected a boolean");
+  return it->get<bool>();
+}
 
 Outcome dispatch(const Call& call, const AppHandle& app) {
   // A command that throws (out of memory, a library's surprise) fails its own call

@@ -29,6 +29,8 @@ using WindowSize = std::array<uint32_t, 2>;
 struct AppHandle {
   std::function<std::expected<WindowSize, std::string>()> window_size;
   std::function<std::expected<void, std::string>(const std::string& uri)> open_uri;
+  // Keeps the screen awake (true) or lets it sleep again (false).
+  std::function<void(bool awake)> keep_screen_awake;
 };
 
 // Work that must not run on the main thread; the shell runs it on a worker and
@@ -46,6 +48,9 @@ Outcome dispatch(const Call& call, const AppHandle& app);
 
 // Decodes the string argument `key` of `command`, with the bridge's error texts.
 std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key);
+
+// The same for a boolean argument.
+std::expected<bool, std::string> bool_argument(const Call& call, std::string_view key);
 
 // Ends every long command still running (a sign-in waiting for the browser);
 // each answers its call soon after. For the application's shutdown.

@@ -8,6 +8,7 @@
 #include "app/config.hpp"
 #include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
+#include "shell/inhibit.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_script.hpp"
 #include "shell/shell.hpp"
@@ -57,6 +58,7 @@ bridge::AppHandle app_handle(Shell& shell) {
         return shell.inner_size(*window);
       },
       .open_uri = open_with_default_handler,
+      .keep_screen_awake = set_screen_awake,
   };
 }
 

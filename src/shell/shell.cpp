@@ -9,8 +9,10 @@
 #include "app/config.hpp"
 #include "shell/appearance.hpp"
 #include "shell/bridge_transport.hpp"
+#include "shell/inhibit.hpp"
 #include "shell/instance.hpp"
 #include "shell/navigation.hpp"
+#include "shell/notifications.hpp"
 #include "shell/scheme.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
@@ -129,6 +131,7 @@ int Shell::run(const SetupHook& setup) {
 
   WebKitWebContext* web_context = make_web_context();
   register_scheme(web_context);
+  allow_page_notifications(web_context, config::kStartPage);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   BridgeTransport transport(*this, content);
@@ -172,6 +175,7 @@ int Shell::run(const SetupHook& setup) {
 
   setup(*this);
   gtk_main();
+  release_screen_awake_now();
   // The window is closed: a sign-in still waiting ends now and frees its port.
   transport.shut_down();
   main_ = Window{};

@@ -2,12 +2,15 @@
 // survives a worker that cannot load, the keyboard reaches every control.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawn, execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 // Puts entries ([minutes, seconds] each) on the board, dragging the first
 // catalogue item, and sets the cycle field.
@@ -222,5 +225,114 @@ describe('routines are kept', () => {
     assert.deepEqual(await listed(), []);
     const stored = JSON.parse(await readFile(path.join(app.dirs.data, 'com.corvane.app', 'routines.json'), 'utf8'));
     assert.deepEqual(stored.routines, []);
+  });
+});
+
+// A private session bus with stand-ins for the notification service and the
+// screen's idle inhibit; `calls` is what they were asked, in order.
+async function startSession(inhibit) {
+  const started = (child, pattern) => new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(pattern);
+      if (m) resolve(m);
+    });
+    child.stderr.on('data', (d) => { out += d; });
+    child.once('exit', (code) => reject(new Error(`ended (${code}) before it was ready: ${out}`)));
+  });
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const address = (await started(bus, /^(unix:\S+)\n/m))[1];
+  const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
+  const service = spawn(path.join(here, 'lib/stand_in_session.py'), ['--inhibit', inhibit], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  await started(service, /^ready$/m);
+  const session = { address, calls: [] };
+  let buffer = '';
+  service.stdout.on('data', (d) => {
+    buffer += d;
+    const lines = buffer.split('\n');
+    buffer = lines.pop();
+    for (const line of lines) if (line.startsWith('{')) session.calls.push(JSON.parse(line));
+  });
+  session.waitFor = async (what, count = 1, timeout = 10000) => {
+    const deadline = Date.now() + timeout;
+    while (session.calls.filter((c) => c.call === what).length < count) {
+      if (Date.now() > deadline) throw new Error(`no ${what} call #${count}: ${JSON.stringify(session.calls)}`);
+      await sleep(50);
+    }
+    return session.calls.filter((c) => c.call === what)[count - 1];
+  };
+  session.stop = async () => {
+    for (const child of [service, bus]) {
+      const exited = new Promise((r) => child.once('exit', r));
+      child.kill('SIGTERM');
+      await exited;
+    }
+  };
+  return session;
+}
+
+describe('desktop services while training', () => {
+  test('hidden window: each finish is a notification naming the next entry; the screen is kept awake only while running', async () => {
+    const session = await startSession('portal');
+    const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    const driver = app.driver;
+    try {
+      await app.invoke('create_file_list', { text: 'Sentadillas;Plancha', nameFile: 'list.txt' });
+      await driver.navigate().refresh();
+      await driver.wait(() => driver.executeScript("return !!document.getElementById('item-0')"), 10000);
+      await setUp(driver, [[0, 1], [0, 2]], 1);
+      const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
+      await driver.findElement({ css: '#btn-play' }).click();
+      const taken = await session.waitFor('Inhibit');
+      assert.equal(taken.flags, 8, 'the idle flag');
+      execFileSync('xdotool', ['windowunmap', id]);
+      await driver.wait(() => driver.executeScript("return document.getElementById('btn-play').disabled"), 10000);
+      const first = await session.waitFor('Notify');
+      const last = await session.waitFor('Notify', 2);
+      assert.deepEqual([first.summary, first.body], ['Sigue: Sentadillas 0:02', 'Terminó Sentadillas.']);
+      assert.deepEqual([last.summary, last.body], ['Rutina terminada', 'Terminó Sentadillas. ¡Buen trabajo!']);
+      const released = await session.waitFor('Close');
+      assert.equal(released.handle, taken.handle, 'released when the routine finished');
+      execFileSync('xdotool', ['windowmap', id]);
+
+      // Pause and Reset release it; a shown window gets no notification.
+      await driver.findElement({ css: '#btn-reset' }).click();
+      await driver.findElement({ css: '#btn-play' }).click();
+      await session.waitFor('Inhibit', 2);
+      await driver.findElement({ css: '#btn-play' }).click();
+      await session.waitFor('Close', 2);
+      await driver.findElement({ css: '#btn-play' }).click();
+      await session.waitFor('Inhibit', 3);
+      await driver.findElement({ css: '#btn-reset' }).click();
+      await session.waitFor('Close', 3);
+      // Closing the window while running releases it too.
+      await driver.findElement({ css: '#btn-play' }).click();
+      const held = await session.waitFor('Inhibit', 4);
+      await app.quit();
+      assert.equal((await session.waitFor('Close', 4)).handle, held.handle);
+      assert.equal(session.calls.filter((c) => c.call === 'Notify').length, 2);
+    } finally {
+      await app.stop();
+      await session.stop();
+    }
+  });
+
+  test('without the inhibit portal the screen saver interface is used', async () => {
+    const session = await startSession('screensaver');
+    const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await app.driver.navigate().refresh();
+      await setUp(app.driver, [[0, 30]], 1);
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      const taken = await session.waitFor('Inhibit');
+      assert.equal(taken.app, 'Corvane');
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      assert.equal((await session.waitFor('UnInhibit')).cookie, taken.cookie);
+    } finally {
+      await app.stop();
+      await session.stop();
+    }
   });
 });

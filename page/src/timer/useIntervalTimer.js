@@ -7,6 +7,8 @@ import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
 import { titleFor } from './title.js';
 import { shortcutFor } from './shortcuts.js';
+import { createNotifier } from './notify.js';
+import { invoke } from '../bridge.js';
 
 // Work that must not sit on a click's path: the page's next turn.
 const later = (fn) => setTimeout(fn, 0);
@@ -17,7 +19,8 @@ const later = (fn) => setTimeout(fn, 0);
 // turn. A tick that changes nothing visible but the time moves only the time
 // display (its own small component); finishes, beeps and cycle ends play their
 // sound and redraw the controls and the board. The window title follows the
-// running entry.
+// running entry; while the window is hidden each finish is also announced by
+// a desktop notification; while the routine runs the screen is kept awake.
 export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = {}) {
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
@@ -31,6 +34,17 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = 
     let log = null;
     let title = null;
     const onEventsRef = { current: onEvents };
+    const notifier = createNotifier();
+    let awake = false;
+
+    // The native side holds the screen awake exactly while the routine runs:
+    // not paused, not idle after Reset, not finished.
+    const keepAwake = () => {
+      const wanted = timer.phase === 'running';
+      if (wanted === awake) return;
+      awake = wanted;
+      invoke('keep_screen_awake', { awake: wanted }).catch((error) => console.error('Screen awake:', error));
+    };
 
     const showTitle = () => {
       const text = titleFor(timer.current(entriesRef.current), entriesRef.current);
@@ -57,6 +71,8 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = 
       arrangeSound();
       if (!document.hidden) display.set(timer.display);
       showTitle();
+      notifier.handle(events, entriesRef.current, timer.cyclesLeft);
+      keepAwake();
       if (events.some((e) => e.type !== 'beep')) {
         redraw();
         onEventsRef.current(events, timer, entriesRef.current);
@@ -76,19 +92,24 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = 
         display.set(timer.display);
         showTitle();
         redraw();
-        later(arrangeSound);
+        later(() => {
+          arrangeSound();
+          keepAwake();
+        });
       },
     });
-    holder.current = { timer, runner, sound, display, onEventsRef, showTitle };
+    holder.current = { timer, runner, sound, display, onEventsRef, showTitle, notifier };
   }
-  const { timer, runner, sound, display, onEventsRef, showTitle } = holder.current;
+  const { timer, runner, sound, display, onEventsRef, showTitle, notifier } = holder.current;
   onEventsRef.current = onEvents;
 
   useEffect(() => {
     // The audio context is made once the page has settled, off any click's path.
     const prepare = setTimeout(() => sound.prepare(), 300);
     const catchUp = () => {
-      if (!document.hidden) display.set(timer.display);
+      if (document.hidden) return;
+      display.set(timer.display);
+      notifier.clear();
     };
     document.addEventListener('visibilitychange', catchUp);
     return () => {

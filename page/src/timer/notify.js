@@ -1,0 +1,54 @@
+// Desktop notifications while the window is hidden or minimised: when an
+// entry finishes, what finished and what comes next, so the routine can be
+// followed without looking at the window. One notification replaces the
+// previous one (same tag), so they do not pile up.
+
+import { APP_NAME, windowTitle } from './title.js';
+import { durationMs } from './fields.js';
+
+const TAG = 'corvane-timer';
+const clean = (name) => String(name).trim();
+
+// { title, body } for a finish event, or null. `entries` are the board's
+// entries; `cyclesLeft` is counted before the cycle end that may follow.
+export function notificationFor(event, entries, cyclesLeft) {
+  if (event.type !== 'entry') return null;
+  const done = entries[event.index];
+  if (!done) return null;
+  const finished = `Terminó ${clean(done.name)}.`;
+  if (event.tone === 'routine') return { title: 'Rutina terminada', body: `${finished} ¡Buen trabajo!` };
+  const nextIndex = event.tone === 'cycle' ? 0 : event.index + 1;
+  const next = entries[nextIndex];
+  if (!next) return null;
+  const upcoming = windowTitle(next.name, durationMs(next)).replace(` — ${APP_NAME}`, '');
+  if (event.tone === 'cycle') {
+    const left = cyclesLeft - 1;
+    return { title: `Ciclo terminado: ${left === 1 ? 'queda 1 ciclo' : `quedan ${left} ciclos`}`, body: `${finished} Sigue: ${upcoming}` };
+  }
+  return { title: `Sigue: ${upcoming}`, body: finished };
+}
+
+// Shows the notifications for `events` when the page is hidden. Never throws.
+export function createNotifier({ hidden = () => document.hidden, Notify = globalThis.Notification } = {}) {
+  let last = null;
+  return {
+    handle(events, entries, cyclesLeft) {
+      if (!hidden() || typeof Notify !== 'function' || Notify.permission !== 'granted') return;
+      for (const event of events) {
+        const note = notificationFor(event, entries, cyclesLeft);
+        if (!note) continue;
+        try {
+          last?.close?.();
+          last = new Notify(note.title, { body: note.body, tag: TAG, icon: '/Corvane-icono.png' });
+        } catch (error) {
+          console.error('The notification could not be shown:', error);
+        }
+      }
+    },
+    // The window is back: what it shows says it all.
+    clear() {
+      last?.close?.();
+      last = null;
+    },
+  };
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace corvane::shell {
+
+// Keeps the screen from blanking or locking while a routine runs, through the
+// desktop's session bus: the inhibit portal (org.freedesktop.portal.Inhibit,
+// idle flag) when the desktop has one, else org.freedesktop.ScreenSaver.
+// Without a session bus or either service nothing happens; the routine runs
+// the same. Calls from the page's main thread only.
+void set_screen_awake(bool awake);
+
+// Releases a held inhibit before the process ends (the window was closed).
+void release_screen_awake_now();
+
+}  // namespace corvane::shell
