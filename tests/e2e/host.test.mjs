@@ -54,6 +54,11 @@ describe('native host', () => {
       fetch('/no/such/file').then(async (r) => done({ status: r.status, type: r.headers.get('content-type'),
         root: (await r.text()).includes('<div id="root">') }), (e) => done(String(e)));`);
     assert.deepEqual(fallback, { status: 200, type: 'text/html', root: true });
+    // The path is decoded once: an escaped "%" stays one, and a bad escape is just an unknown path.
+    const served = await app.driver.executeAsyncScript(`const done = arguments[0];
+      Promise.all(['/%66avicon.svg', '/%2566avicon.svg', '/%zz', '/a%00.svg'].map((p) => fetch(p).then(
+        (r) => r.status + ' ' + r.headers.get('content-type'), (e) => 'failed ' + e))).then(done);`);
+    assert.deepEqual(served, ['200 image/svg+xml', '200 text/html', '200 text/html', '200 text/html']);
   });
 
   test('commands answer through window.__corvane.invoke', async () => {
@@ -128,6 +133,25 @@ describe('native host', () => {
     await app.restart();
     assert.equal(await app.driver.executeScript("return localStorage.getItem('corvane-e2e')"), 'kept');
     assert.equal(await app.driver.executeScript("return sessionStorage.getItem('s')"), null);
+  });
+});
+
+describe('data folder', () => {
+  test('a data folder that cannot be made is said clearly and nothing moves elsewhere', async () => {
+    const dirs = await makeDirs();
+    const blocker = path.join(dirs.root, 'not-a-folder');
+    await writeFile(blocker, 'x');
+    const app = await startApp({ dirs, env: { XDG_DATA_HOME: blocker } });
+    try {
+      assert.match(app.log, /Corvane cannot use its data folder .*not-a-folder\/com\.corvane\.app: Not a directory \(os error 20\); nothing the page stores/);
+      // The page runs; its storage lives for this run only, and the list file says why it fails.
+      assert.equal(await app.driver.executeScript("localStorage.setItem('k', 'v'); return localStorage.getItem('k')"), 'v');
+      assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: false, error: 'Not a directory (os error 20)' });
+      await app.restart();
+      assert.equal(await app.driver.executeScript("return localStorage.getItem('k')"), null);
+    } finally {
+      await app.stop();
+    }
   });
 });
 
