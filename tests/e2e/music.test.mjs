@@ -497,24 +497,35 @@ describe('player bar', () => {
     assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/volume').map((r) => r.query), [{ volume_percent: '37' }], 'sent once, on release');
     assert.equal(m.fake.playback.device.volume_percent, 37);
 
-    // A real drag of the slider: many steps while it moves, one request when it is let go.
-    const slider = await m.app.driver.findElement(By.css('.volume-slider'));
-    const rect = await slider.getRect();
+    // Real drags of both sliders: many steps while they move, one request each when let go.
+    const drag = async (css, from, to) => {
+      const rect = await (await m.app.driver.findElement(By.css(css))).getRect();
+      const y = Math.round(rect.y + rect.height / 2);
+      const at = (f) => Math.round(rect.x + rect.width * f);
+      await hover();
+      await m.app.driver.actions()
+        .move({ x: at(from), y }).press()
+        .move({ x: at((from + to) / 2), y, duration: 300 })
+        .move({ x: at(to), y, duration: 300 })
+        .release().perform();
+    };
     const volumes = m.fake.seen('PUT', '/v1/me/player/volume').length;
-    await hover();
-    await m.app.driver.actions()
-      .move({ x: Math.round(rect.x + rect.width * 0.37), y: Math.round(rect.y + rect.height / 2) })
-      .press()
-      .move({ x: Math.round(rect.x + rect.width * 0.6), y: Math.round(rect.y + rect.height / 2), duration: 300 })
-      .move({ x: Math.round(rect.x + rect.width * 0.8), y: Math.round(rect.y + rect.height / 2), duration: 300 })
-      .release()
-      .perform();
+    await drag('.volume-slider', 0.37, 0.8);
     await waitFor(() => m.fake.seen('PUT', '/v1/me/player/volume').length > volumes, 3000, 'the volume after the drag');
     await sleep(500);
     const dragged = m.fake.seen('PUT', '/v1/me/player/volume').slice(volumes);
     assert.equal(dragged.length, 1, 'one request for the whole drag');
     assert.equal(`${dragged[0].query.volume_percent}%`, (await bar()).volume);
     assert.ok(Number(dragged[0].query.volume_percent) > 60, dragged[0].query.volume_percent);
+
+    const seeks = m.fake.seen('PUT', '/v1/me/player/seek').length;
+    await drag('.timeline-slider', 0.4, 0.75);
+    await waitFor(() => m.fake.seen('PUT', '/v1/me/player/seek').length > seeks, 3000, 'the seek after the drag');
+    await sleep(500);
+    const sought = m.fake.seen('PUT', '/v1/me/player/seek').slice(seeks);
+    assert.equal(sought.length, 1, 'one seek for the whole drag');
+    const position = Number(sought[0].query.position_ms);
+    assert.ok(position > 150_000 && position < 260_000, String(position));
 
     await m.click('.bnt--random--container');
     let b = await waitFor(async () => ((await bar()).shuffle === 'bnt--random' ? bar() : null), 3000, 'shuffle on');
