@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/config.hpp"
+#include "bridge/navigation_rules.hpp"
 #include "bridge/opener_scope.hpp"
 #include "shell/opener.hpp"
 
@@ -17,24 +18,12 @@ struct Rules {
   bool automation;
 };
 
-bool inside_app(std::string_view uri) {
-  const std::string_view origin = config::kOrigin;
-  if (!uri.starts_with(origin)) return false;
-  const std::string_view rest = uri.substr(origin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
-
-// The main frame shows the page and nothing else. A driver starts its
-// sessions on about:blank, so automation may take it there.
 bool main_frame_may_show(std::string_view uri, const Rules& rules) {
-  return inside_app(uri) || (rules.automation && uri == "about:blank");
+  return bridge::main_frame_may_show(uri, rules.automation);
 }
 
-// Frames inside the page (the playback SDK's frame of its own origin among
-// them) may load web documents; no frame may load local files or other schemes.
 bool frame_may_load(std::string_view uri, const Rules& rules) {
-  return main_frame_may_show(uri, rules) || uri.starts_with("https://") || uri.starts_with("http://") ||
-         uri == "about:blank" || uri == "about:srcdoc" || uri.starts_with("data:") || uri.starts_with("blob:");
+  return bridge::frame_may_load(uri, rules.automation);
 }
 
 std::string request_uri(WebKitNavigationPolicyDecision* decision) {

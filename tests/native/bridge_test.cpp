@@ -6,6 +6,7 @@
 
 #include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
+#include "bridge/navigation_rules.hpp"
 #include "bridge/opener_scope.hpp"
 
 namespace corvane::bridge {
@@ -181,6 +182,38 @@ TEST(PluginCalls, OnlyTheOpenerWithinItsScope) {
     EXPECT_EQ(run(name, Json::object(), recorder).error(), "Command " + name + " not allowed by ACL");
   }
   EXPECT_EQ(recorder.opened.size(), 1u);
+}
+
+TEST(NavigationRules, MainFrameStaysOnThePageFramesMayLoadTheWeb) {
+  struct Case {
+    std::string uri;
+    bool main, main_automated, frame;
+  };
+  const std::vector<Case> cases = {
+      {"corvane://app/index.html", true, true, true},
+      {"corvane://app", true, true, true},
+      {"corvane://app?x#y", true, true, true},
+      {"corvane://app#top", true, true, true},
+      {"corvane://app.evil/index.html", false, false, false},
+      {"corvane://app:8080/", false, false, false},
+      {"corvane://app@evil/", false, false, false},
+      {"corvane://other/", false, false, false},
+      {"about:blank", false, true, true},
+      {"about:srcdoc", false, false, true},
+      {"https://sdk.example/embedded", false, false, true},
+      {"http://127.0.0.1:5000/frame.html", false, false, true},
+      {"data:text/html,<p>x", false, false, true},
+      {"blob:corvane://app/5c1e", false, false, true},
+      {"file:///etc/passwd", false, false, false},
+      {"javascript:alert(1)", false, false, false},
+      {"ftp://a.example/", false, false, false},
+      {"", false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(main_frame_may_show(c.uri, false), c.main) << c.uri;
+    EXPECT_EQ(main_frame_may_show(c.uri, true), c.main_automated) << c.uri;
+    EXPECT_EQ(frame_may_load(c.uri, false), c.frame) << c.uri;
+  }
 }
 
 TEST(OpenerScope, AllowsOnlyTheFourSchemes) {
