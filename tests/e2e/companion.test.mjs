@@ -283,10 +283,12 @@ describe('desktop services while training', () => {
       await driver.wait(() => driver.executeScript("return !!document.getElementById('item-0')"), 10000);
       await setUp(driver, [[0, 1], [0, 2]], 1);
       const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
-      await driver.findElement({ css: '#btn-play' }).click();
+      // Hidden first (unmapped: there is no window manager to minimise it), then Play.
+      execFileSync('xdotool', ['windowunmap', id]);
+      await driver.wait(() => driver.executeScript('return document.hidden'), 5000);
+      await driver.executeScript("document.getElementById('btn-play').click()");
       const taken = await session.waitFor('Inhibit');
       assert.equal(taken.flags, 8, 'the idle flag');
-      execFileSync('xdotool', ['windowunmap', id]);
       await driver.wait(() => driver.executeScript("return document.getElementById('btn-play').disabled"), 10000);
       const first = await session.waitFor('Notify');
       const last = await session.waitFor('Notify', 2);
@@ -295,6 +297,7 @@ describe('desktop services while training', () => {
       const released = await session.waitFor('Close');
       assert.equal(released.handle, taken.handle, 'released when the routine finished');
       execFileSync('xdotool', ['windowmap', id]);
+      await driver.wait(() => driver.executeScript('return !document.hidden'), 5000);
 
       // Pause and Reset release it; a shown window gets no notification.
       await driver.findElement({ css: '#btn-reset' }).click();
