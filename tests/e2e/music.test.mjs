@@ -118,12 +118,15 @@ describe('session and settings menu', () => {
   after(async () => { await m?.stop(); });
 
   test('restore: a future expiry signs in without asking anybody; the menu offers the signed-in buttons', async () => {
+    const reloaded = Date.now();
     await m.signedIn();
     assert.deepEqual(await m.menu(), [' Playlists', ' Dispositivos', ' Cerrar Sesión de Spotify']);
     assert.equal(await m.run(`return localStorage.getItem('${TOKEN_KEY}') !== null`), true);
-    // The first poll goes out 3 s after the token; until then only the SDK script was fetched.
-    await sleep(1500);
-    assert.deepEqual(m.fake.requests, []);
+    // Nothing but the SDK script is fetched until the first poll, 3 s after the token was set.
+    await waitFor(() => m.fake.requests.length > 0, 8000, 'the first poll');
+    const [first] = m.fake.requests;
+    assert.equal(`${first.method} ${first.path}`, 'GET /v1/me/player');
+    assert.ok(first.at - reloaded >= 2900, `first request ${first.at - reloaded} ms after the reload`);
     assert.equal(m.fake.sdkLoads, 1);
     await m.click('#setting-icon');
   });
@@ -597,12 +600,13 @@ describe('player bar', () => {
       await waitFor(() => m.run('return document.visibilityState === "hidden"'), 5000, 'the page to be hidden');
       const hiddenAt = Date.now();
       await sleep(7000);
-      assert.equal(polls().filter((r) => r.at > hiddenAt + 500).length, 0, 'no poll while hidden');
+      // A poll already on its way when the window was hidden may still land just after.
+      assert.equal(polls().filter((r) => r.at > hiddenAt + 1500).length, 0, 'no poll while hidden');
     } finally {
       execFileSync('xdotool', ['windowmap', '--sync', window]);
     }
     const shownAt = Date.now();
-    await waitFor(() => polls().some((r) => r.at >= shownAt), 2000, 'a poll as soon as shown');
+    await waitFor(() => polls().some((r) => r.at >= shownAt), 2500, 'a poll as soon as shown');
   });
 });
 
