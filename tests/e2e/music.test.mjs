@@ -570,7 +570,19 @@ describe('player bar', () => {
     await m.click('.player-controls button:nth-child(1)');
     await waitFor(() => lastOf('POST', '/v1/me/player/previous')?.query.device_id === 'pc', 5000, 'the retry');
     assert.equal(await m.exists('#device-option'), false);
-    m.fake.devices = m.fake.hiddenDevices;
+
+    // No device anywhere: the picker says where to open Spotify.
+    m.fake.playback.device = null;
+    m.fake.hiddenDevices = [];
+    await m.run(`localStorage.removeItem('spotify_device_id')`);
+    await hover();
+    await m.click('.player-controls button:nth-child(3)');
+    const hint = await waitFor(async () => (await m.text('.device-note'))[0], 5000, 'the hint');
+    assert.match(hint, /Abra Spotify en un teléfono o un ordenador/);
+    await m.noAlert(100);
+    await m.click('.device-close');
+    m.fake.devices = [{ id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 70, is_active: false }];
+    m.fake.play(track('t4', 'Cuarta'), { device: m.fake.devices[0] });
   });
 
   test('Premium refusals are told in Spanish; a refused poll is told once', async () => {
