@@ -45,6 +45,15 @@ async function recordingWrapper(dir, { detached = false } = {}) {
   };
 }
 
+// Waits until `condition()` holds, for at most ten seconds.
+async function waitFor(condition, what) {
+  for (let i = 0; i < 200; i++) {
+    if (await condition()) return;
+    await sleep(50);
+  }
+  throw new Error(`gave up waiting: ${what}`);
+}
+
 // Opens a connection and keeps it, sending nothing; `ended` settles when
 // the other side closes it.
 function idleConnection() {
@@ -117,7 +126,7 @@ describe('sign-in under abuse', () => {
       const before = accounts.tokenRequests.length;
       const { pending, url } = await startSignIn();
       const redirect = followRedirect(accounts, url).then(() => 'answered', () => 'closed unanswered');
-      while (accounts.tokenRequests.length === before) await sleep(50);
+      await waitFor(() => accounts.tokenRequests.length > before, 'the token request');
       assert.deepEqual(await app.invoke('cancel_login_spotify', {}), { ok: true, value: null });
       assert.deepEqual(await pending, { ok: false, error: 'Sign-in cancelled' });
       assert.equal(await redirect, 'closed unanswered');
@@ -144,7 +153,7 @@ describe('sign-in under abuse', () => {
     await new Promise((r) => other.listen(8888, '127.0.0.1', r));
     try {
       assert.deepEqual(await login(), { ok: false, error: inUse });
-      opened++;
+      await browser.waitForOpened(opened++);  // the browser page opens before the bind fails
     } finally {
       await new Promise((r) => other.close(r));
     }
@@ -197,7 +206,7 @@ describe('window closed while a sign-in waits', () => {
         await waitUntilListening();
         if (where === 'for the token') {
           followRedirect(accounts, url).catch(() => {});
-          while (accounts.tokenRequests.length === 0) await sleep(50);
+          await waitFor(() => accounts.tokenRequests.length > 0, 'the token request');
         }
         await app.driver.close();  // the window's close, as the user's click does
 
