@@ -9,7 +9,9 @@
 //
 // CPU: utime + stime of every process of the app (corvane and its web
 // processes) over 10 s, window shown: before any run (idle), with a routine
-// running, and paused.
+// running (one 10-minute entry: no tone in the window), paused, and over 30 s
+// of a routine with sound (entries of 0:10, count-in on: a finish tone and
+// three beeps every 10 s).
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { cpuPercent, setUpRoutine, sleep } from './timer_accuracy_lib.mjs';
@@ -56,7 +58,11 @@ for (let i = 0; i < samples; i += 1) {
       await play.click();
       await sleep(2000);
       const pausedCpu = await cpuPercent(app.process.pid, 10000);
-      cpu = { idle, running: runningCpu, paused: pausedCpu };
+      await app.driver.findElement({ css: '#btn-reset' }).click();
+      await setUpRoutine(app.driver, [[0, 10]], 99);
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      const toned = await cpuPercent(app.process.pid, 30000);
+      cpu = { idle, running: runningCpu, paused: pausedCpu, toned };
     }
   } finally {
     await app.stop();
@@ -69,5 +75,5 @@ const sorted = (k) => rows.map((r) => r[k]).sort((a, b) => a - b);
 console.log(`  median: ${fmt(sorted('colour')[rows.length >> 1])} ${fmt(sorted('frame')[rows.length >> 1])}   max: ${fmt(sorted('colour').at(-1))} ${fmt(sorted('frame').at(-1))}`);
 if (cpu) {
   console.log('CPU of the app\'s processes over 10 s, window shown (% of one core)');
-  console.log(`  idle ${cpu.idle.toFixed(1)}   routine running ${cpu.running.toFixed(1)}   paused ${cpu.paused.toFixed(1)}`);
+  console.log(`  idle ${cpu.idle.toFixed(1)}   routine running ${cpu.running.toFixed(1)}   paused ${cpu.paused.toFixed(1)}   running with tones every 10 s ${cpu.toned.toFixed(1)}`);
 }
