@@ -9,7 +9,6 @@
 // CORVANE_CRASH_WORKERS applications at once (default 3).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { makeDirs, startApp } from './lib/app.mjs';
@@ -61,6 +60,20 @@ const LOOP = `const [start, seed, limit] = arguments;
     }
   })();`;
 
+// The process that WebKitWebDriver started for the session (read from /proc,
+// so nothing beyond the kernel is needed).
+async function childNamed(parent, name) {
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+    const close = stat.lastIndexOf(')');
+    const comm = stat.slice(stat.indexOf('(') + 1, close);
+    const ppid = Number(stat.slice(close + 2).split(' ')[1]);
+    if (comm === name && ppid === parent) return Number(entry);
+  }
+  throw new Error(`no ${name} process under ${parent}`);
+}
+
 // One application under attack: its own folders, its own share of the kills.
 // Even workers keep a short catalogue that often becomes empty; odd ones a
 // long one (about 300 items, several KiB per write).
@@ -83,8 +96,7 @@ async function attack(worker, kills, figures) {
       await app.driver.executeScript(LOOP, text, seed, limit);
       await sleep(20 + Math.floor(Math.random() * 400));
       const steps = await app.driver.executeScript('return window.__steps');
-      const browser = execFileSync('pgrep', ['-P', String(app.process.pid), '-x', 'corvane'], { encoding: 'utf8' }).trim();
-      process.kill(Number(browser), 'SIGKILL');
+      process.kill(await childNamed(app.process.pid, 'corvane'), 'SIGKILL');
       figures.kills += 1;
 
       // What the file holds must be one of the catalogues of this run's walk,
