@@ -45,8 +45,13 @@ async function profile() {
   return { root, env, list };
 }
 
+// BENCH_CORVANE_ENV="NAME=value NAME=value" starts Corvane with extra settings (WebKit's
+// WEBKIT_* variables, say), to try a change without rebuilding.
+const corvaneEnv = Object.fromEntries((process.env.BENCH_CORVANE_ENV ?? '').split(/\s+/).filter(Boolean)
+  .map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]));
+
 const programs = {
-  corvane: { label: 'Corvane', command: (p) => [corvane], env: {} },
+  corvane: { label: 'Corvane', command: (p) => [corvane], env: corvaneEnv },
   bare: { label: 'bare', command: (p) => [bare, dist, p.list], env: {} },
   bareSoftware: { label: 'bare, software drawing', command: (p) => [bare, dist, p.list], env: { BARE_SOFTWARE_DRAWING: '1' } },
 };
@@ -67,9 +72,24 @@ function processTree(rootPid) {
   return all;
 }
 
-// PSS and RSS now, and the peak RSS each process reached (VmHWM), summed over the tree; KiB.
+const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
+
+// CPU time (user + system) a process has used so far, in ms.
+function cpuOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return ((Number(fields[11]) + Number(fields[12])) * 1000) / ticksPerSecond;
+  } catch {
+    return 0;
+  }
+}
+
+// PSS and RSS now, and the peak RSS each process reached (VmHWM), summed over the tree
+// (KiB); and the CPU time used so far by the UI process and by the whole tree (ms).
 function memoryOf(pids) {
-  const total = { pss: 0, rss: 0, peakRss: 0, processes: 0 };
+  const total = { pss: 0, rss: 0, peakRss: 0, processes: 0, cpuUi: cpuOf(pids[0]), cpuTree: 0 };
+  for (const pid of pids) total.cpuTree += cpuOf(pid);
   for (const pid of pids) {
     let rollup, status;
     try {
@@ -212,7 +232,9 @@ for (let run = 0; run < runs; run++) {
 }
 
 const bridge = { corvane: [], bare: [] };
-for (let run = 0; run < Math.min(runs, 5); run++) {
+// BENCH_BRIDGE_RUNS=0 skips the bridge figures (start-up experiments only).
+const bridgeRuns = Math.min(runs, Number(process.env.BENCH_BRIDGE_RUNS ?? 5));
+for (let run = 0; run < bridgeRuns; run++) {
   for (const name of run % 2 ? ['bare', 'corvane'] : ['corvane', 'bare']) bridge[name].push(await bridgeOnce(name));
 }
 bus.child.kill('SIGTERM');
@@ -229,6 +251,8 @@ row('page drawn and settled (pixels)', pick('corvane', 'settled'), pick('bare', 
 row(`PSS of the process tree at ${watchMs / 1000} s`, pick('corvane', 'pss') / 1024, pick('bare', 'pss') / 1024, pick('bareSoftware', 'pss') / 1024, 'MiB');
 row(`RSS of the process tree at ${watchMs / 1000} s`, pick('corvane', 'rss') / 1024, pick('bare', 'rss') / 1024, pick('bareSoftware', 'rss') / 1024, 'MiB');
 row('peak RSS, summed per process', pick('corvane', 'peakRss') / 1024, pick('bare', 'peakRss') / 1024, pick('bareSoftware', 'peakRss') / 1024, 'MiB');
+row('CPU time used by then, UI process', pick('corvane', 'cpuUi'), pick('bare', 'cpuUi'), pick('bareSoftware', 'cpuUi'), 'ms');
+row('CPU time used by then, whole tree', pick('corvane', 'cpuTree'), pick('bare', 'cpuTree'), pick('bareSoftware', 'cpuTree'), 'ms');
 row('bridge call round trip (mean of 1000)', median(bridge.corvane.map((b) => b.call)) * 1000, median(bridge.bare.map((b) => b.call)) * 1000, NaN, 'µs');
 row('raw message round trip (mean of 1000)', NaN, median(bridge.bare.map((b) => b.raw)) * 1000, NaN, 'µs');
 row('100 get_window_size at once', median(bridge.corvane.map((b) => b.storm)), median(bridge.bare.map((b) => b.storm)), NaN, 'ms', 1);
@@ -238,6 +262,7 @@ row('page CSS raw / Brotli', css.raw / 1024, NaN, NaN, `KiB (Brotli ${(css.brotl
 
 const show = (v, digits) => (Number.isFinite(v) ? v.toFixed(digits) : '–');
 console.log(`\nCorvane beside a bare GTK 3 + WebKitGTK window, same page; medians of ${runs} alternating runs under Xvfb`);
+if (Object.keys(corvaneEnv).length) console.log(`Corvane started with ${process.env.BENCH_CORVANE_ENV}`);
 console.log(`| measure | Corvane | bare | Corvane / bare | bare, software drawing | unit |`);
 console.log(`|---|---:|---:|---:|---:|---|`);
 for (const r of rows) {

@@ -68,6 +68,8 @@ static char *answer(const char *cmd, JSCValue *args) {
   }
   if (strcmp(cmd, "greet") == 0) return g_strdup("{\"ok\":\"Hello! You've been greeted from the native side!\"}");
   if (strcmp(cmd, "refresh_spotify") == 0) return g_strdup("{\"error\":\"No kept sign-in\"}");
+  if (strcmp(cmd, "read_routines") == 0) return g_strdup("{\"ok\":\"\"}");
+  if (strcmp(cmd, "save_routines") == 0 || strcmp(cmd, "create_file_list") == 0) return g_strdup("{\"ok\":null}");
   return g_strdup_printf("{\"error\":\"Command %s not found\"}", cmd);
 }
 

@@ -117,8 +117,17 @@ int Shell::run(const SetupHook& setup) {
   // application id on Wayland) matches the installed desktop entry.
   g_set_prgname(config::kIdentifier);
   g_set_application_name(config::kMainWindowTitle);
+  // The web view draws in software and nothing else here uses OpenGL, yet GDK on X11
+  // probes GLX visuals while it opens the display, loading the GL driver (under a
+  // software GL, its whole compiler) on the way to the first drawing. GDK reads the
+  // setting while it starts; it is taken out again so that programs started from
+  // here (the user's browser) do not inherit it. A user's own GDK_GL still wins.
+  const bool gl_setting_ours = g_getenv("GDK_GL") == nullptr;
+  if (gl_setting_ours) g_setenv("GDK_GL", "disable", TRUE);
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
-  if (!gtk_init_check(nullptr, nullptr)) {
+  const bool display_open = gtk_init_check(nullptr, nullptr);
+  if (gl_setting_ours) g_unsetenv("GDK_GL");
+  if (!display_open) {
     std::fprintf(stderr, "failed to run the application: cannot open the display\n");
     return 1;
   }
