@@ -100,7 +100,7 @@ async function measure(app, { ticker, hidden }) {
   records.forEach((r, i) => {
     if (r.type === 'cycle' && i > 0) restarts.push(r.perfNow - records[i - 1].perfNow);
   });
-  const first = records[0].perfNow - finishes[0].atMs; // when the run started, page clock
+  const first = finishes[0].perfNow - finishes[0].atMs; // when the run started, page clock
   const end = records.filter((r) => r.type === 'cycle').at(-1).perfNow;
   return {
     ticker: log.ticker,
