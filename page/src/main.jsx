@@ -4,5 +4,6 @@ import './styles/index.css';
 import './styles/layout.css';
 import './styles/board.css';
 import './styles/music.css';
+import './styles/log.css';
 
 render(<App />, document.getElementById('root'));

@@ -8,6 +8,7 @@
 #include "signin/login.hpp"
 #include "storage/list_file.hpp"
 #include "storage/routines_file.hpp"
+#include "storage/training_log.hpp"
 
 namespace corvane::bridge {
 
@@ -71,6 +72,33 @@ Result keep_screen_awake(const Call& call, const AppHandle& app) {
   if (!awake) return std::unexpected(awake.error());
   if (app.keep_screen_awake) app.keep_screen_awake(*awake);
   return Json(nullptr);
+}
+
+Outcome append_training_log(const Call& call) {
+  // Synced to disk, so off the main thread.
+  return Deferred{[call]() -> Result {
+    auto record = string_argument(call, "record");
+    if (!record) return std::unexpected(record.error());
+    if (auto appended = storage::append_training_record(*record); !appended) return std::unexpected(appended.error());
+    return Json(nullptr);
+  }};
+}
+
+Result read_training_log() {
+  auto text = storage::read_training_log();
+  if (!text) return std::unexpected(text.error());
+  return Json(std::move(*text));
+}
+
+Outcome export_training_log(const Call& call, const AppHandle& app) {
+  return Deferred{[call, app]() -> Result {
+    auto csv = string_argument(call, "csv");
+    if (!csv) return std::unexpected(csv.error());
+    if (!app.save_text_as) return std::unexpected(std::string("no save dialog here"));
+    auto saved = app.save_text_as("Exportar registro", "corvane-registro.csv", *csv);
+    if (!saved) return std::unexpected(saved.error());
+    return *saved ? Json(**saved) : Json(nullptr);
+  }};
 }
 
 Result window_size(const AppHandle& app) {
@@ -142,6 +170,9 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
     return Result(Json(nullptr));
   }
   if (name == "read_file_list") return read_list(call);
+  if (name == "append_training_log") return append_training_log(call);
+  if (name == "read_training_log") return read_training_log();
+  if (name == "export_training_log") return export_training_log(call, app);
   if (name == "get_window_size") return window_size(app);
   if (name == "create_file_list") return create_list(call);
   if (name == "read_routines") return read_routines_text();

@@ -31,6 +31,11 @@ struct AppHandle {
   std::function<std::expected<void, std::string>(const std::string& uri)> open_uri;
   // Keeps the screen awake (true) or lets it sleep again (false).
   std::function<void(bool awake)> keep_screen_awake;
+  // Asks where to save `text` (a save dialog) and writes it there; nothing
+  // when the person cancels. Called from a worker thread only.
+  std::function<std::expected<std::optional<std::string>, std::string>(
+      const std::string& title, const std::string& suggested_name, const std::string& text)>
+      save_text_as;
 };
 
 // Work that must not run on the main thread; the shell runs it on a worker and

@@ -11,6 +11,7 @@
 #include "shell/inhibit.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_script.hpp"
+#include "shell/save_dialog.hpp"
 #include "shell/shell.hpp"
 
 namespace corvane::shell {
@@ -59,6 +60,10 @@ bridge::AppHandle app_handle(Shell& shell) {
       },
       .open_uri = open_with_default_handler,
       .keep_screen_awake = set_screen_awake,
+      .save_text_as = [&shell](const std::string& title, const std::string& suggested_name, const std::string& text) {
+        Window* window = shell.find_window(config::kMainWindowLabel);
+        return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
+      },
   };
 }
 

@@ -15,10 +15,13 @@ import { SettingsBlock } from '../music/SettingsBlock.jsx';
 import { PlayerBar } from '../music/PlayerBar.jsx';
 import { createMusicPanel } from '../music/panel.js';
 import { pageEnvironment } from '../music/environment.js';
+import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
+import { createTrainingLog } from '../log/store.js';
 import { Footer } from './Footer.jsx';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 
 const catalogueStore = createCatalogueStore({ invoke, session: window.sessionStorage });
+const trainingLog = createTrainingLog({ invoke, console: window.console });
 const catalogue = createCatalogue();
 
 // The page's root: holds the page-wide state, hands each part its values and
@@ -58,6 +61,7 @@ export function App() {
 
   useEffect(() => {
     music.restoreToken();
+    trainingLog.load().catch((error) => console.error('Registro de entrenamiento:', String(error)));
     refreshWindowSize();
     window.addEventListener('resize', refreshWindowSize);
     loadCatalogue();
@@ -163,6 +167,7 @@ export function App() {
         </div>
         <PlayerBar token={token} music={music} />
         <Footer />
+        <TrainingLogBlock log={trainingLog} />
       </main>
     </>
   );

@@ -1,0 +1,76 @@
+import { useState } from 'preact/hooks';
+import { dailyMinutes, formatMinutes, weekTotals } from './model.js';
+import { WeekChart } from './WeekChart.jsx';
+
+const when = (iso) =>
+  new Date(iso).toLocaleString('es', { weekday: 'short', day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' });
+
+// The "Registro" view: this week and the one before, the last four weeks as a
+// chart, the last sessions, and the CSV export.
+export function TrainingLogView({ records, sessions, onExport, onClose }) {
+  const [note, setNote] = useState(null);
+  const now = Date.now();
+  const totals = weekTotals(records, now);
+
+  async function handleExport() {
+    setNote('Eligiendo dónde guardar…');
+    try {
+      const path = await onExport();
+      setNote(path ? `Guardado en ${path}` : null);
+    } catch (error) {
+      setNote(`No se pudo exportar: ${String(error)}`);
+    }
+  }
+
+  return (
+    <section id="training-log" aria-label="Registro de entrenamiento">
+      <div class="log-header">
+        <h2>Registro</h2>
+        <button type="button" onClick={onClose} aria-label="Cerrar el registro">
+          X
+        </button>
+      </div>
+      <p class="log-totals">
+        <span>
+          Esta semana: <strong>{formatMinutes(totals.thisWeek)} min</strong>
+        </span>
+        <span>
+          Semana anterior: <strong>{formatMinutes(totals.previousWeek)} min</strong>
+        </span>
+      </p>
+      <WeekChart days={dailyMinutes(records, now)} />
+      {sessions.length === 0 ? (
+        <p class="log-empty">Todavía no hay entrenamientos registrados.</p>
+      ) : (
+        <table class="log-sessions">
+          <thead>
+            <tr>
+              <th>Cuándo</th>
+              <th>Rutina</th>
+              <th>Entradas</th>
+              <th>Ciclos</th>
+              <th>Minutos</th>
+            </tr>
+          </thead>
+          <tbody>
+            {sessions.map((s, i) => (
+              <tr key={`${s.at}-${i}`}>
+                <td>{when(s.at)}</td>
+                <td>{s.routine}</td>
+                <td>{s.entries}</td>
+                <td>{s.cycles}</td>
+                <td>{formatMinutes(s.activeSeconds / 60)}</td>
+              </tr>
+            ))}
+          </tbody>
+        </table>
+      )}
+      <div class="log-actions">
+        <button type="button" onClick={handleExport} disabled={records.length === 0}>
+          Exportar CSV
+        </button>
+        {note && <span class="log-note">{note}</span>}
+      </div>
+    </section>
+  );
+}

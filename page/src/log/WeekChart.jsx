@@ -1,0 +1,51 @@
+import { formatMinutes } from './model.js';
+
+const WIDTH = 560;
+const HEIGHT = 160;
+const TOP = 16;
+const BOTTOM = 22;
+
+// Training minutes per day as bars, oldest at the left, today at the right;
+// a label under every Monday and today, the tallest day's minutes at the top.
+export function WeekChart({ days }) {
+  const most = Math.max(1, ...days.map((d) => d.minutes));
+  const slot = WIDTH / days.length;
+  const plot = HEIGHT - TOP - BOTTOM;
+  return (
+    <svg
+      class="log-chart"
+      viewBox={`0 0 ${WIDTH} ${HEIGHT}`}
+      role="img"
+      aria-label="Minutos de entrenamiento por día en las últimas cuatro semanas"
+    >
+      <line class="log-chart-axis" x1="0" x2={WIDTH} y1={HEIGHT - BOTTOM} y2={HEIGHT - BOTTOM} />
+      <text class="log-chart-label" x="0" y="11">
+        {`${formatMinutes(most)} min`}
+      </text>
+      {days.map((d, i) => {
+        const height = (d.minutes / most) * plot;
+        const x = i * slot + slot * 0.15;
+        const date = new Date(`${d.day}T12:00:00`);
+        const labelled = date.getDay() === 1 || i === days.length - 1;
+        return (
+          <g key={d.day}>
+            <rect
+              class={i === days.length - 1 ? 'log-chart-bar log-chart-today' : 'log-chart-bar'}
+              x={x}
+              y={HEIGHT - BOTTOM - height}
+              width={slot * 0.7}
+              height={height}
+            >
+              <title>{`${d.day}: ${formatMinutes(d.minutes)} min`}</title>
+            </rect>
+            {labelled && (
+              <text class="log-chart-label" x={x + slot * 0.35} y={HEIGHT - 6} text-anchor="middle">
+                {`${date.getDate()}/${date.getMonth() + 1}`}
+              </text>
+            )}
+          </g>
+        );
+      })}
+    </svg>
+  );
+}

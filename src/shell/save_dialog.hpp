@@ -1,0 +1,20 @@
+#pragma once
+// Saving a text the page made (the training log as CSV) where the person
+// chooses, through the desktop's save dialog.
+#include <expected>
+#include <optional>
+#include <string>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace corvane::shell {
+
+// Asks where to save with a save dialog over `parent` (the file chooser portal
+// where the desktop has one, GTK's own dialog otherwise), then writes `text`
+// there atomically. Answers the chosen path, or nothing when the person
+// cancels. Blocks the calling worker thread; the dialog runs on the main loop.
+std::expected<std::optional<std::string>, std::string> save_text_as(GtkWidget* parent, const std::string& title,
+                                                                    const std::string& suggested_name,
+                                                                    const std::string& text);
+
+}  // namespace corvane::shell

@@ -1,0 +1,69 @@
+#include "storage/training_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <nlohmann/json.hpp>
+
+#include "storage/list_file.hpp"
+#include "support/os_error.hpp"
+#include "support/unique_fd.hpp"
+
+namespace corvane::storage {
+
+namespace {
+
+// A record is a few hundred bytes; a far larger one is a mistake.
+constexpr std::size_t kMaxRecord = 64 * 1024;
+
+}  // namespace
+
+std::expected<void, std::string> append_training_record(const std::string& record) {
+  const auto parsed = nlohmann::json::parse(record, nullptr, false);
+  if (!parsed.is_object()) return std::unexpected("a training record must be a JSON object");
+  const std::string line = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (line.size() > kMaxRecord) return std::unexpected("a training record must be shorter than 64 KiB");
+
+  auto dir = ensure_app_data_dir();
+  if (!dir) return std::unexpected(dir.error());
+  const auto path = *dir / kTrainingLogName;
+  support::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return std::unexpected(last_os_error_text());
+  // One write call: with O_APPEND the line lands whole after what is there.
+  std::size_t written = 0;
+  while (written < line.size()) {
+    const ssize_t n = ::write(fd.get(), line.data() + written, line.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error_text());
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return std::unexpected(last_os_error_text());
+  return {};
+}
+
+std::expected<std::string, std::string> read_training_log() {
+  auto dir = app_data_dir();
+  if (!dir) return std::unexpected(dir.error());
+  support::UniqueFd fd(::open((*dir / kTrainingLogName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return std::string();
+    return std::unexpected(last_os_error_text());
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_os_error_text());
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+}  // namespace corvane::storage
