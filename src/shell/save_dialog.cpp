@@ -38,9 +38,10 @@ gboolean show_dialog(gpointer data) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_name(chooser, request->suggested_name.c_str());
-  if (const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS)) {
-    gtk_file_chooser_set_current_folder(chooser, documents);
-  }
+  // The Documents folder where the desktop names one that exists, else home.
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  const bool has_documents = documents != nullptr && g_file_test(documents, G_FILE_TEST_IS_DIR);
+  gtk_file_chooser_set_current_folder(chooser, has_documents ? documents : g_get_home_dir());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), request);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

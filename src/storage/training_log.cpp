@@ -1,6 +1,7 @@
 #include "storage/training_log.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,14 +23,23 @@ constexpr std::size_t kMaxRecord = 64 * 1024;
 std::expected<void, std::string> append_training_record(const std::string& record) {
   const auto parsed = nlohmann::json::parse(record, nullptr, false);
   if (!parsed.is_object()) return std::unexpected("a training record must be a JSON object");
-  const std::string line = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  std::string line = parsed.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (line.size() > kMaxRecord) return std::unexpected("a training record must be shorter than 64 KiB");
 
   auto dir = ensure_app_data_dir();
   if (!dir) return std::unexpected(dir.error());
   const auto path = *dir / kTrainingLogName;
-  support::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  support::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   if (!fd) return std::unexpected(last_os_error_text());
+  // A line a crash cut short gets its line break first, so that only it is
+  // lost and not the record appended after it.
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_os_error_text());
+  char last = '\n';
+  if (info.st_size > 0 && ::pread(fd.get(), &last, 1, info.st_size - 1) != 1) {
+    return std::unexpected(last_os_error_text());
+  }
+  if (last != '\n') line.insert(line.begin(), '\n');
   // One write call: with O_APPEND the line lands whole after what is there.
   std::size_t written = 0;
   while (written < line.size()) {

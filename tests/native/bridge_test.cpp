@@ -23,6 +23,7 @@ struct Recorder {
           opened.push_back(uri);
           return {};
         },
+        .save_text_as = {},
     };
   }
 };

@@ -39,7 +39,12 @@ export function WeekChart({ days }) {
               <title>{`${d.day}: ${formatMinutes(d.minutes)} min`}</title>
             </rect>
             {labelled && (
-              <text class="log-chart-label" x={x + slot * 0.35} y={HEIGHT - 6} text-anchor="middle">
+              <text
+                class="log-chart-label"
+                x={i === days.length - 1 ? x + slot * 0.7 : x + slot * 0.35}
+                y={HEIGHT - 6}
+                text-anchor={i === days.length - 1 ? "end" : "middle"}
+              >
                 {`${date.getDate()}/${date.getMonth() + 1}`}
               </text>
             )}
