@@ -256,6 +256,11 @@ describe('workout board', () => {
     assert.match(state.display, /^00 : 00 : \d\d\d?$/);
     assert.deepEqual((await cards()).map((c) => c.border), ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)']);
     assert.equal(state.log.ticker, 'worker');
+    // The run is in the training log: four entries, two cycles, six seconds of training.
+    const logFile = path.join(app.dirs.data, 'com.corvane.app', 'training-log.jsonl');
+    const logged = await waitFor(async () => (await readFile(logFile, 'utf8').catch(() => '')).trim(), 5000, 'the training log');
+    const entry = JSON.parse(logged.split('\n').at(-1));
+    assert.deepEqual([entry.routine, entry.entries, entry.cycles, entry.activeSeconds], ['Sin nombre', 4, 2, 6]);
     const records = state.log.records.slice(before);
     // Count-in is on: the 0:02 entry gets one beep, a second before it finishes.
     assert.deepEqual(records.map((r) => r.type + (r.tone ? `:${r.tone}` : '')),

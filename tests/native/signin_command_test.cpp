@@ -23,6 +23,7 @@ struct Browser {
           ++opened;
           return {};
         },
+        .save_text_as = {},
     };
   }
 };

@@ -4,7 +4,7 @@ import {
   NO_NAME, dailyMinutes, formatMinutes, lastSessions, makeRecord, parseLog, shouldRecord, toCsv, weekTotals,
 } from '../../page/src/log/model.js';
 import { createTrainingLog } from '../../page/src/log/store.js';
-import { createRunTracker } from '../../page/src/log/run.js';
+import { createRunTracker, routineNameFor } from '../../page/src/log/run.js';
 
 // Local times, so the day and week rules are checked in the machine's zone.
 const local = (y, m, d, h = 12, min = 0) => new Date(y, m - 1, d, h, min).getTime();
@@ -110,4 +110,13 @@ test('a run followed from the timer events: to its end, stopped by Reset, or res
   for (const e of events.slice(0, 4)) t.onEvent(e);
   assert.deepEqual(t.reset(15_000), { ended: false, finishedEntries: 3, cyclesDone: 1, activeMs: 45_000 });
   assert.equal(t.reset(0), null);
+});
+
+test('a run is named after the saved routine the board matches', () => {
+  const board = (cycles, seconds = '10') => ({ entries: [{ name: 'Sentadillas', minutes: '0', seconds }], cycles, countIn: true });
+  const routines = [{ name: 'Piernas', ...board(3) }, { name: 'Corto', ...board(1, '5') }];
+  assert.equal(routineNameFor(routines, board(3)), 'Piernas');
+  assert.equal(routineNameFor(routines, { ...board(3), countIn: false }), 'Piernas');
+  assert.equal(routineNameFor(routines, board(2)), null);
+  assert.equal(routineNameFor(routines, board(1, '6')), null);
 });

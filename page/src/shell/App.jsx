@@ -17,6 +17,8 @@ import { createMusicPanel } from '../music/panel.js';
 import { pageEnvironment } from '../music/environment.js';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
 import { createTrainingLog } from '../log/store.js';
+import { createRunTracker, routineNameFor } from '../log/run.js';
+import { snapshot } from '../board/routines.js';
 import { Footer } from './Footer.jsx';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 
@@ -38,9 +40,24 @@ export function App() {
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
   const [music] = useState(() => createMusicPanel({ env: pageEnvironment(), setToken, setSettings }));
-  const timer = useIntervalTimer(droppedItems, setCurrentRunning);
+  const [runTracker] = useState(createRunTracker);
+  const timer = useIntervalTimer(droppedItems, setCurrentRunning, {
+    onEvents: (events) => {
+      for (const event of events) recordRun(runTracker.onEvent(event));
+    },
+    onRunStart: () => runTracker.start(),
+    onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
+  });
   const [routinesOpen, setRoutinesOpen] = useState(false);
   const kept = useKeptRoutines({ entries: droppedItems, setEntries: setDroppedItems, timer, running: currentRunning });
+
+  // A run that ended or was reset goes to the training log under the name of
+  // the saved routine the board matches, if any.
+  function recordRun(summary) {
+    if (!summary) return;
+    const routine = routineNameFor(kept.routines, snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn));
+    trainingLog.record({ ...summary, routine }).catch(() => {});
+  }
 
   function refreshWindowSize() {
     invoke('get_window_size')

@@ -21,7 +21,9 @@ const later = (fn) => setTimeout(fn, 0);
 // sound and redraw the controls and the board. The window title follows the
 // running entry; while the window is hidden each finish is also announced by
 // a desktop notification; while the routine runs the screen is kept awake.
-export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = {}) {
+// `onRunStart()` runs when Play starts a new run; `onRunReset(cycleMs)` when an
+// accepted Reset stops one, with the time it had run into its cycle.
+export function useIntervalTimer(entries, setRunning, { onEvents = () => {}, onRunStart, onRunReset } = {}) {
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
   const [, redraw] = useReducer((n) => n + 1, 0);
@@ -102,6 +104,8 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = 
   }
   const { timer, runner, sound, display, onEventsRef, showTitle, notifier } = holder.current;
   onEventsRef.current = onEvents;
+  const runHooks = useRef(null);
+  runHooks.current = { onRunStart, onRunReset };
 
   useEffect(() => {
     // The audio context is made once the page has settled, off any click's path.
@@ -155,12 +159,18 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {} } = 
   }
 
   function handleFirst() {
-    applyPress(runner.pressFirst(), true);
+    const fresh = timer.phase === 'idle' || timer.phase === 'finished';
+    const result = runner.pressFirst();
+    applyPress(result, true);
+    if (!result.alert && fresh) runHooks.current.onRunStart?.();
   }
 
   function handleReset() {
     console.log('Play button clicked');
-    applyPress(runner.pressReset(), false);
+    const cycleMs = timer.stopwatch.ms();
+    const result = runner.pressReset();
+    applyPress(result, false);
+    if (!result.alert) runHooks.current.onRunReset?.(cycleMs);
   }
 
   function handleCycleInput(text) {
