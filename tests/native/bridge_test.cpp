@@ -23,6 +23,7 @@ struct Recorder {
           opened.push_back(uri);
           return {};
         },
+        .keep_screen_awake = {},
         .save_text_as = {},
     };
   }

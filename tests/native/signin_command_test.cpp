@@ -23,6 +23,7 @@ struct Browser {
           ++opened;
           return {};
         },
+        .keep_screen_awake = {},
         .save_text_as = {},
     };
   }
