@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <nlohmann/json.hpp>
 
+#include "storage/atomic_file.hpp"
 #include "storage/list_file.hpp"
 #include "support/os_error.hpp"
 #include "support/unique_fd.hpp"
@@ -57,23 +58,9 @@ std::expected<void, std::string> append_training_record(const std::string& recor
 std::expected<std::string, std::string> read_training_log() {
   auto dir = app_data_dir();
   if (!dir) return std::unexpected(dir.error());
-  support::UniqueFd fd(::open((*dir / kTrainingLogName).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) return std::string();
-    return std::unexpected(last_os_error_text());
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_os_error_text());
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
+  auto text = read_whole_file(*dir / kTrainingLogName);
+  if (!text) return std::unexpected(text.error());
+  return text->value_or(std::string());
 }
 
 }  // namespace corvane::storage
