@@ -44,16 +44,37 @@ struct Step {
   std::string bytes;
 };
 
+// Thousands of connections a second to one port would use up the ephemeral
+// ports of one source address within a minute (each closed connection holds
+// its pair of ports for a while), so the clients take turns among the
+// loopback addresses 127.0.0.2 to 127.0.0.254.
 UniqueFd connect_to_listener() {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(g_port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) std::abort();
-  const timeval bound{2, 0};
-  ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
-  return fd;
+  static std::uint32_t turn = 0;
+  for (int attempt = 0;; ++attempt) {
+    UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    source.sin_addr.s_addr = htonl(0x7F000002 + turn++ % 253);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(g_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
+        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      const timeval bound{2, 0};
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+      return fd;
+    }
+    check(errno == EADDRNOTAVAIL || errno == EADDRINUSE, "a client can connect to the listener");
+    check(attempt < 1000, "a client finds a free source port");
+  }
+}
+
+// Closes a client's side with a reset, which leaves no waiting state behind.
+void reset(UniqueFd& fd) {
+  const linger abort_on_close{1, 0};
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+  fd.reset();
 }
 
 void send_all(int fd, std::string_view bytes) {
@@ -144,9 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (step.bytes.find('\n') != std::string::npos && !is_stray_request(*whole_line({Kind::Send, step.bytes}))) {
         only_strays_before = false;
       }
-      const linger abort_on_close{1, 0};
-      ::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
-      fd.reset();
+      reset(fd);
     } else if (step.kind == Kind::SendThenClose || step.kind == Kind::CloseAtOnce) {
       ::shutdown(fd.get(), SHUT_WR);
     }
@@ -191,5 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string answer = read_to_end(open[i].get());
     check(answer.empty() || answer == corvane::signin::kNotFoundAnswer, "a stray gets the 404 answer or nothing");
   }
+  for (auto& fd : open) reset(fd);
+  reset(final_connection);
   return 0;
 }
