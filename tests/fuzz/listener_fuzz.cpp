@@ -12,10 +12,13 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -44,6 +47,21 @@ struct Step {
   std::string bytes;
 };
 
+// libFuzzer's timer signal interrupts blocking calls now and then: an
+// interrupted connect goes on in the background and is waited for.
+bool connect_through_signals(int fd, const sockaddr_in& address) {
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+  if (errno != EINTR) return false;
+  pollfd p{fd, POLLOUT, 0};
+  while (::poll(&p, 1, 2000) < 0 && errno == EINTR) {
+  }
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return false;
+  errno = error;
+  return error == 0;
+}
+
 // Thousands of connections a second to one port would use up the ephemeral
 // ports of one source address within a minute (each closed connection holds
 // its pair of ports for a while), so the clients take turns among the
@@ -60,12 +78,15 @@ UniqueFd connect_to_listener() {
     address.sin_port = htons(g_port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&source), sizeof source) == 0 &&
-        ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        connect_through_signals(fd.get(), address)) {
       const timeval bound{2, 0};
       ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
       return fd;
     }
-    check(errno == EADDRNOTAVAIL || errno == EADDRINUSE, "a client can connect to the listener");
+    if (errno != EADDRNOTAVAIL && errno != EADDRINUSE) {
+      std::fprintf(stderr, "connect: %s\n", std::strerror(errno));
+      check(false, "a client can connect to the listener");
+    }
     check(attempt < 1000, "a client finds a free source port");
   }
 }
@@ -80,6 +101,7 @@ void reset(UniqueFd& fd) {
 void send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // the listener may already have dropped the connection
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -90,6 +112,7 @@ std::string read_to_end(int fd) {
   char buffer[512];
   while (true) {
     const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return out;
     out.append(buffer, static_cast<std::size_t>(n));
   }
