@@ -96,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(in_opener_scope(url), "the opener only gets URLs of its scope");
         return {};
       },
+      .keep_screen_awake = [](bool) {},
+      .save_text_as = [](const std::string&, const std::string&, const std::string&)
+          -> std::expected<std::optional<std::string>, std::string> { return std::nullopt; },
   };
   auto outcome = corvane::bridge::dispatch(*call, app);
   if (auto* result = std::get_if<corvane::bridge::Result>(&outcome)) {
