@@ -1,8 +1,9 @@
 import { useEffect, useReducer, useState } from 'preact/hooks';
 import { TrainingLogView } from './TrainingLogView.jsx';
 
-// The "Registro" button at the top right and, while open, the log's view.
-export function TrainingLogBlock({ log }) {
+// The buttons at the top right (`before`, then "Registro") and, while open,
+// the log's view.
+export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);
   const [, redraw] = useReducer((n) => n + 1, 0);
   useEffect(() => log.subscribe(redraw), [log]);
@@ -18,9 +19,12 @@ export function TrainingLogBlock({ log }) {
 
   return (
     <>
-      <button id="log-open" type="button" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
-        Registro
-      </button>
+      <div id="top-actions">
+        {before}
+        <button id="log-open" type="button" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+          Registro
+        </button>
+      </div>
       {open && (
         <TrainingLogView
           records={log.records}

@@ -177,14 +177,13 @@ export function App() {
             listStyle={sizes.list}
             highlighted={dragFlag && trashHover ? itemTemp : -1}
             onNewItem={handlerAddItem}
-            actions={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}
             onDragStart={handleCatalogueDragStart}
             onDragEnd={handleCatalogueDragEnd}
           />
         </div>
         <PlayerBar token={token} music={music} />
         <Footer />
-        <TrainingLogBlock log={trainingLog} />
+        <TrainingLogBlock log={trainingLog} before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />} />
       </main>
     </>
   );
