@@ -16,6 +16,11 @@ namespace {
 
 std::string backquoted(std::string_view text) { return "`" + std::string(text) + "`"; }
 
+// "invalid args `key` for command `name`: ", the start of every argument error.
+std::string argument_prefix(const Call& call, std::string_view key) {
+  return "invalid args " + backquoted(key) + " for command " + backquoted(call.name) + ": ";
+}
+
 // How the JSON reader names a value of the wrong type.
 std::string describe_type(const Json& value) {
   switch (value.type()) {
@@ -137,19 +142,33 @@ Outcome plugin_call(const Call& call, const AppHandle& app) {
 
 }  // namespace
 
-std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key) {
-  const std::string prefix = "invalid args " + backquoted(key) + " for command " + backquoted(call.name) + ": ";
+namespace {
+
+// The argument `key` of the call, or the bridge's text for a bytes payload or a
+// missing key; the caller checks its type.
+std::expected<const Json*, std::string> find_argument(const Call& call, std::string_view key) {
   if (!call.args) {
-    return std::unexpected(prefix + "command " + call.name + " expected a value for key " + std::string(key) +
-                           " but the IPC call used a bytes payload");
+    return std::unexpected(argument_prefix(call, key) + "command " + call.name + " expected a value for key " +
+                           std::string(key) + " but the IPC call used a bytes payload");
   }
   const Json& args = *call.args;
   auto it = args.is_object() ? args.find(key) : args.end();
   if (it == args.end()) {
-    return std::unexpected(prefix + "command " + call.name + " missing required key " + std::string(key));
+    return std::unexpected(argument_prefix(call, key) + "command " + call.name + " missing required key " +
+                           std::string(key));
   }
-  if (!it->is_string()) return std::unexpected(prefix + "invalid type: " + describe_type(*it) + ", expected a string");
-  return it->get<std::string>();
+  return &*it;
+}
+
+}  // namespace
+
+std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key) {
+  auto value = find_argument(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_string()) {
+    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) + ", expected a string");
+  }
+  return (*value)->get<std::string>();
 }
 
 namespace {
@@ -188,18 +207,12 @@ Result internal_error(const std::exception& error) {
 }  // namespace
 
 std::expected<bool, std::string> bool_argument(const Call& call, std::string_view key) {
-  const std::string prefix = "invalid args " + backquoted(key) + " for command " + backquoted(call.name) + ": ";
-  if (!call.args) {
-    return std::unexpected(prefix + "command " + call.name + " expected a value for key " + std::string(key) +
-                           " but the IPC call used a bytes payload");
+  auto value = find_argument(call, key);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_boolean()) {
+    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) + ", expected a boolean");
   }
-  const Json& args = *call.args;
-  auto it = args.is_object() ? args.find(key) : args.end();
-  if (it == args.end()) {
-    return std::unexpected(prefix + "command " + call.name + " missing required key " + std::string(key));
-  }
-  if (!it->is_boolean()) return std::unexpected(prefix + "invalid type: " + describe_type(*it) + ", expected a boolean");
-  return it->get<bool>();
+  return (*value)->get<bool>();
 }
 
 Outcome dispatch(const Call& call, const AppHandle& app) {
