@@ -73,11 +73,35 @@ export async function registerStandInBrowser(dirs, script) {
 }
 
 // `executable` replaces the built binary (a wrapper script, say).
+class SessionTimeout extends Error {
+  constructor() {
+    super('WebKitWebDriver did not open a session within 60 s');
+  }
+}
+
 export async function startApp({ dirs, env = {}, args = [], executable } = {}) {
   dirs ??= await makeDirs();
   const app = { dirs, driver: null, process: null, log: '' };
 
+  // WebKitWebDriver has been seen, rarely and only on a busy machine, to wait
+  // forever for an application that never showed up: a session that does not
+  // open within a minute is abandoned and the launch tried again.
   app.launch = async () => {
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await launchOnce();
+        return;
+      } catch (error) {
+        if (!(error instanceof SessionTimeout) || attempt >= 3) throw error;
+        const exited = new Promise((r) => app.process.once('exit', r));
+        app.process.kill('SIGKILL');
+        await exited;
+        app.process = null;
+      }
+    }
+  };
+
+  const launchOnce = async () => {
     const port = await freePort();
     const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: {
@@ -95,13 +119,23 @@ export async function startApp({ dirs, env = {}, args = [], executable } = {}) {
     child.stderr.on('data', (d) => { app.log += d; });
     app.process = child;
     await waitForDriver(port, Date.now() + 20000);
-    app.driver = await new Builder()
+    const session = new Builder()
       .usingServer(`http://127.0.0.1:${port}`)
       .withCapabilities({
         browserName: 'Corvane',
         'webkitgtk:browserOptions': { binary: executable ?? binary(), args },
       })
       .build();
+    Promise.resolve(session).catch(() => {}); // a session given up on may still fail later
+    let timer;
+    const late = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new SessionTimeout()), 60000);
+    });
+    try {
+      app.driver = await Promise.race([session, late]);
+    } finally {
+      clearTimeout(timer);
+    }
     await app.driver.wait(
       () => app.driver.executeScript('return document.readyState === "complete" && !!window.__corvane'),
       20000,
