@@ -72,12 +72,18 @@ async function measure(items, entries) {
   const dirs = await makeDirs();
   const folder = path.join(dirs.data, 'com.corvane.app');
   await mkdir(folder, { recursive: true, mode: 0o700 });
-  await writeFile(path.join(folder, 'list.txt'), Array.from({ length: items }, (_, i) => itemName(i)).join(';'));
+  await writeFile(
+    path.join(folder, 'list.txt'),
+    Array.from({ length: items }, (_, i) => itemName(i)).join(';'),
+  );
   const app = await startApp({ dirs });
   try {
     await app.driver.manage().setTimeouts({ script: (SECONDS + 300) * 1000 });
     await app.driver.wait(
-      () => app.driver.executeScript(`return document.querySelectorAll('#container-list-items .item').length === ${items}`),
+      () =>
+        app.driver.executeScript(
+          `return document.querySelectorAll('#container-list-items .item').length === ${items}`,
+        ),
       30000,
     );
     const result = await app.driver.executeAsyncScript(MEASURE, entries, SECONDS);
@@ -92,10 +98,14 @@ const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q 
 function report(label, { gaps, cards, items, running }) {
   const sorted = [...gaps].sort((a, b) => a - b);
   const over = (ms) => gaps.filter((g) => g > ms).length;
-  console.log(`${label}: ${items} items, ${cards} entries, timer button "${running}", ${gaps.length} frames in ${SECONDS} s`);
-  console.log(`  frame time median ${quantile(sorted, 0.5).toFixed(1)} ms, p95 ${quantile(sorted, 0.95).toFixed(1)} ms, `
-    + `p99 ${quantile(sorted, 0.99).toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms; `
-    + `over 33 ms: ${over(33.4)}, over 50 ms: ${over(50)}`);
+  console.log(
+    `${label}: ${items} items, ${cards} entries, timer button "${running}", ${gaps.length} frames in ${SECONDS} s`,
+  );
+  console.log(
+    `  frame time median ${quantile(sorted, 0.5).toFixed(1)} ms, p95 ${quantile(sorted, 0.95).toFixed(1)} ms, ` +
+      `p99 ${quantile(sorted, 0.99).toFixed(1)} ms, worst ${sorted[sorted.length - 1].toFixed(1)} ms; ` +
+      `over 33 ms: ${over(33.4)}, over 50 ms: ${over(50)}`,
+  );
 }
 
 report('small board', await measure(3, 2));

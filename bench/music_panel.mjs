@@ -15,17 +15,32 @@ const seconds = Number(process.argv[3] ?? 30);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const fake = await startFakeSpotify();
-fake.devices = [{ id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true }];
+fake.devices = [
+  { id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true },
+];
 const tracks = Array.from({ length: 40 }, (_, i) => track(`t${i}`, `Pista ${i}`));
 fake.play(tracks[0]);
-const app = await startApp({ env: { ...fake.env, CORVANE_SPOTIFY_CLIENT_ID: '0123456789abcdef0123456789abcdef' } });
+const app = await startApp({
+  env: { ...fake.env, CORVANE_SPOTIFY_CLIENT_ID: '0123456789abcdef0123456789abcdef' },
+});
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
 try {
-  await run(`localStorage.setItem('spotify_token_data', JSON.stringify({ access_token: arguments[0], expires_at: Date.now() + 3600000 }));
-    location.reload();`, TOKEN);
-  for (let i = 0; i < 100 && !(await run("return !!document.querySelector('.track-name')").catch(() => false)); i++) await sleep(100);
+  await run(
+    `localStorage.setItem('spotify_token_data', JSON.stringify({ access_token: arguments[0], expires_at: Date.now() + 3600000 }));
+    location.reload();`,
+    TOKEN,
+  );
+  for (
+    let i = 0;
+    i < 100 && !(await run("return !!document.querySelector('.track-name')").catch(() => false));
+    i++
+  )
+    await sleep(100);
 
-  const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).toString().trim().split('\n')[0];
+  const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'])
+    .toString()
+    .trim()
+    .split('\n')[0];
   const countFor = async (ms) => {
     const from = fake.requests.length;
     await sleep(ms);
@@ -36,7 +51,9 @@ try {
   const hidden = await countFor(seconds * 1000);
   execFileSync('xdotool', ['windowmap', '--sync', window]);
   const perMinute = (n) => ((n * 60) / seconds).toFixed(1);
-  console.log(`Web API requests per minute: shown ${perMinute(shown)}, hidden ${perMinute(hidden)} (over ${seconds} s each)`);
+  console.log(
+    `Web API requests per minute: shown ${perMinute(shown)}, hidden ${perMinute(hidden)} (over ${seconds} s each)`,
+  );
 
   // "next" through the Web API: the fake moves to the following track.
   const toRequest = [];
@@ -57,7 +74,9 @@ try {
       await sleep(5);
     }
     for (;;) {
-      if ((await run("return document.querySelector('.track-name')?.textContent")) === tracks[i].name) {
+      if (
+        (await run("return document.querySelector('.track-name')?.textContent")) === tracks[i].name
+      ) {
         toBar.push(Date.now() - clicked);
         break;
       }
@@ -65,15 +84,19 @@ try {
     }
   }
   const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
-  console.log(`next: click to request median ${median(toRequest)} ms (max ${Math.max(...toRequest)}), ` +
-    `click to new track in the bar median ${median(toBar)} ms (max ${Math.max(...toBar)})`);
+  console.log(
+    `next: click to request median ${median(toRequest)} ms (max ${Math.max(...toRequest)}), ` +
+      `click to new track in the bar median ${median(toBar)} ms (max ${Math.max(...toBar)})`,
+  );
 
   const before = fake.seen('PUT', '/v1/me/player/volume').length;
   await run(`const el = document.querySelector('.volume-slider');
     for (let v = 40; v < 60; v++) { el.value = String(v); el.dispatchEvent(new Event('input', { bubbles: true })); }
     el.dispatchEvent(new Event('change', { bubbles: true }));`);
   await sleep(1000);
-  console.log(`volume slider moved through 20 steps: ${fake.seen('PUT', '/v1/me/player/volume').length - before} request(s)`);
+  console.log(
+    `volume slider moved through 20 steps: ${fake.seen('PUT', '/v1/me/player/volume').length - before} request(s)`,
+  );
 } finally {
   await app.stop();
   await fake.close();

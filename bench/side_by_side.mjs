@@ -33,13 +33,19 @@ const median = (values) => {
 // A pristine profile per run: data, config and cache folders of its own, and the catalogue.
 async function profile() {
   const root = await mkdtemp(path.join(os.tmpdir(), 'corvane-bench-'));
-  const dirs = Object.fromEntries(['home', 'data', 'config', 'cache'].map((d) => [d, path.join(root, d)]));
+  const dirs = Object.fromEntries(
+    ['home', 'data', 'config', 'cache'].map((d) => [d, path.join(root, d)]),
+  );
   for (const dir of Object.values(dirs)) await mkdir(dir, { recursive: true });
   await mkdir(path.join(dirs.data, 'com.corvane.app'), { recursive: true, mode: 0o700 });
   const list = path.join(dirs.data, 'com.corvane.app', 'list.txt');
   await writeFile(list, catalogue);
   const env = {
-    ...process.env, HOME: dirs.home, XDG_DATA_HOME: dirs.data, XDG_CONFIG_HOME: dirs.config, XDG_CACHE_HOME: dirs.cache,
+    ...process.env,
+    HOME: dirs.home,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
   };
   delete env.CORVANE_AUTOMATION;
   return { root, env, list };
@@ -47,13 +53,21 @@ async function profile() {
 
 // BENCH_CORVANE_ENV="NAME=value NAME=value" starts Corvane with extra settings (WebKit's
 // WEBKIT_* variables, say), to try a change without rebuilding.
-const corvaneEnv = Object.fromEntries((process.env.BENCH_CORVANE_ENV ?? '').split(/\s+/).filter(Boolean)
-  .map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]));
+const corvaneEnv = Object.fromEntries(
+  (process.env.BENCH_CORVANE_ENV ?? '')
+    .split(/\s+/)
+    .filter(Boolean)
+    .map((pair) => [pair.slice(0, pair.indexOf('=')), pair.slice(pair.indexOf('=') + 1)]),
+);
 
 const programs = {
   corvane: { label: 'Corvane', command: (p) => [corvane], env: corvaneEnv },
   bare: { label: 'bare', command: (p) => [bare, dist, p.list], env: {} },
-  bareSoftware: { label: 'bare, software drawing', command: (p) => [bare, dist, p.list], env: { BARE_SOFTWARE_DRAWING: '1' } },
+  bareSoftware: {
+    label: 'bare, software drawing',
+    command: (p) => [bare, dist, p.list],
+    env: { BARE_SOFTWARE_DRAWING: '1' },
+  },
 };
 
 function processTree(rootPid) {
@@ -61,13 +75,20 @@ function processTree(rootPid) {
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     let stat;
-    try { stat = readFileSync(`/proc/${name}/stat`, 'utf8'); } catch { continue; }
+    try {
+      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
     const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
     if (!children.has(ppid)) children.set(ppid, []);
     children.get(ppid).push(Number(name));
   }
   const all = [];
-  const walk = (pid) => { all.push(pid); for (const c of children.get(pid) ?? []) walk(c); };
+  const walk = (pid) => {
+    all.push(pid);
+    for (const c of children.get(pid) ?? []) walk(c);
+  };
   walk(rootPid);
   return all;
 }
@@ -95,7 +116,9 @@ function memoryOf(pids) {
     try {
       rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       status = readFileSync(`/proc/${pid}/status`, 'utf8');
-    } catch { continue; }
+    } catch {
+      continue;
+    }
     const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
     total.pss += kib(rollup, 'Pss');
     total.rss += kib(rollup, 'Rss');
@@ -105,13 +128,30 @@ function memoryOf(pids) {
   return total;
 }
 
-const alive = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
+const alive = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
 
 async function endTree(pid) {
   const tree = processTree(pid);
-  try { process.kill(pid, 'SIGTERM'); } catch { /* already gone */ }
+  try {
+    process.kill(pid, 'SIGTERM');
+  } catch {
+    /* already gone */
+  }
   for (let i = 0; i < 100 && tree.some(alive); i++) await sleep(50);
-  for (const p of tree.filter(alive)) { try { process.kill(p, 'SIGKILL'); } catch { /* gone */ } }
+  for (const p of tree.filter(alive)) {
+    try {
+      process.kill(p, 'SIGKILL');
+    } catch {
+      /* gone */
+    }
+  }
 }
 
 // One start, measured from outside: the pixels, then the memory of the whole tree.
@@ -119,11 +159,17 @@ async function startOnce(program) {
   const p = await profile();
   const [command, ...args] = program.command(p);
   const output = await new Promise((resolve, reject) => {
-    const child = spawn(pixelWatch, [String(watchMs), '--', command, ...args],
-      { env: { ...p.env, ...program.env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    const child = spawn(pixelWatch, [String(watchMs), '--', command, ...args], {
+      env: { ...p.env, ...program.env },
+      stdio: ['ignore', 'pipe', 'inherit'],
+    });
     let text = '';
-    child.stdout.on('data', (d) => { text += d; });
-    child.once('exit', (code) => (code === 0 ? resolve(text) : reject(new Error(`pixel_watch ended ${code}`))));
+    child.stdout.on('data', (d) => {
+      text += d;
+    });
+    child.once('exit', (code) =>
+      code === 0 ? resolve(text) : reject(new Error(`pixel_watch ended ${code}`)),
+    );
   });
   const figures = JSON.parse(output.trim().split('\n').pop());
   if (figures.pid === undefined) throw new Error(`pixel_watch said: ${output}`);
@@ -138,20 +184,33 @@ async function bridgeOnce(name) {
   const p = await profile();
   const port = 4400 + Math.floor(Math.random() * 1000);
   const automationEnv = name === 'corvane' ? { CORVANE_AUTOMATION: '1' } : { BARE_AUTOMATION: '1' };
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'],
-    { env: { ...p.env, ...automationEnv }, stdio: 'ignore' });
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: { ...p.env, ...automationEnv },
+    stdio: 'ignore',
+  });
   try {
     for (let i = 0; i < 100; i++) {
-      try { if ((await fetch(`http://127.0.0.1:${port}/status`)).ok) break; } catch { /* not yet */ }
+      try {
+        if ((await fetch(`http://127.0.0.1:${port}/status`)).ok) break;
+      } catch {
+        /* not yet */
+      }
       await sleep(100);
     }
     const [binary, ...args] = programs[name].command(p);
-    const driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities({
-      browserName: name === 'corvane' ? 'Corvane' : 'Bare',
-      'webkitgtk:browserOptions': { binary, args },
-    }).build();
+    const driver = await new Builder()
+      .usingServer(`http://127.0.0.1:${port}`)
+      .withCapabilities({
+        browserName: name === 'corvane' ? 'Corvane' : 'Bare',
+        'webkitgtk:browserOptions': { binary, args },
+      })
+      .build();
     try {
-      await driver.wait(() => driver.executeScript('return document.readyState === "complete" && !!window.__corvane'), 20000);
+      await driver.wait(
+        () =>
+          driver.executeScript('return document.readyState === "complete" && !!window.__corvane'),
+        20000,
+      );
       await sleep(500);
       return await driver.executeAsyncScript(`
         const done = arguments[arguments.length - 1];
@@ -199,19 +258,24 @@ function strippedSize(file) {
 
 async function pageBytes(extension) {
   const folder = path.join(dist, 'assets');
-  let raw = 0, brotli = 0;
+  let raw = 0,
+    brotli = 0;
   for (const name of await readdir(folder)) {
     if (!name.endsWith(extension)) continue;
     const bytes = await readFile(path.join(folder, name));
     raw += bytes.length;
-    brotli += zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+    brotli += zlib.brotliCompressSync(bytes, {
+      params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 },
+    }).length;
   }
   return { raw, brotli };
 }
 
 // A private session bus, as a desktop has: Corvane claims its name there.
 const bus = await new Promise((resolve, reject) => {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
   child.stdout.once('data', (d) => resolve({ child, address: String(d).trim() }));
   child.once('error', reject);
 });
@@ -227,7 +291,9 @@ for (let run = 0; run < runs; run++) {
   for (const name of round) {
     const figures = await startOnce(programs[name]);
     starts[name].push(figures);
-    process.stderr.write(`run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB\n`);
+    process.stderr.write(
+      `run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB\n`,
+    );
   }
 }
 
@@ -235,40 +301,127 @@ const bridge = { corvane: [], bare: [] };
 // BENCH_BRIDGE_RUNS=0 skips the bridge figures (start-up experiments only).
 const bridgeRuns = Math.min(runs, Number(process.env.BENCH_BRIDGE_RUNS ?? 5));
 for (let run = 0; run < bridgeRuns; run++) {
-  for (const name of run % 2 ? ['bare', 'corvane'] : ['corvane', 'bare']) bridge[name].push(await bridgeOnce(name));
+  for (const name of run % 2 ? ['bare', 'corvane'] : ['corvane', 'bare'])
+    bridge[name].push(await bridgeOnce(name));
 }
 bus.child.kill('SIGTERM');
 
 const js = await pageBytes('.js');
 const css = await pageBytes('.css');
 const pick = (name, key) => median(starts[name].map((f) => f[key]));
-const unsettled = Object.entries(starts).flatMap(([n, list]) => list.filter((f) => f.stable < 400).map(() => n));
+const unsettled = Object.entries(starts).flatMap(([n, list]) =>
+  list.filter((f) => f.stable < 400).map(() => n),
+);
 
 const rows = [];
 const row = (label, a, b, c, unit, digits = 0) => rows.push({ label, a, b, c, unit, digits });
-row('window mapped (first pixels)', pick('corvane', 'mapped'), pick('bare', 'mapped'), pick('bareSoftware', 'mapped'), 'ms');
-row('page drawn and settled (pixels)', pick('corvane', 'settled'), pick('bare', 'settled'), pick('bareSoftware', 'settled'), 'ms');
-row(`PSS of the process tree at ${watchMs / 1000} s`, pick('corvane', 'pss') / 1024, pick('bare', 'pss') / 1024, pick('bareSoftware', 'pss') / 1024, 'MiB');
-row(`RSS of the process tree at ${watchMs / 1000} s`, pick('corvane', 'rss') / 1024, pick('bare', 'rss') / 1024, pick('bareSoftware', 'rss') / 1024, 'MiB');
-row('peak RSS, summed per process', pick('corvane', 'peakRss') / 1024, pick('bare', 'peakRss') / 1024, pick('bareSoftware', 'peakRss') / 1024, 'MiB');
-row('CPU time used by then, UI process', pick('corvane', 'cpuUi'), pick('bare', 'cpuUi'), pick('bareSoftware', 'cpuUi'), 'ms');
-row('CPU time used by then, whole tree', pick('corvane', 'cpuTree'), pick('bare', 'cpuTree'), pick('bareSoftware', 'cpuTree'), 'ms');
-row('bridge call round trip (mean of 1000)', median(bridge.corvane.map((b) => b.call)) * 1000, median(bridge.bare.map((b) => b.call)) * 1000, NaN, 'µs');
-row('raw message round trip (mean of 1000)', NaN, median(bridge.bare.map((b) => b.raw)) * 1000, NaN, 'µs');
-row('100 get_window_size at once', median(bridge.corvane.map((b) => b.storm)), median(bridge.bare.map((b) => b.storm)), NaN, 'ms', 1);
+row(
+  'window mapped (first pixels)',
+  pick('corvane', 'mapped'),
+  pick('bare', 'mapped'),
+  pick('bareSoftware', 'mapped'),
+  'ms',
+);
+row(
+  'page drawn and settled (pixels)',
+  pick('corvane', 'settled'),
+  pick('bare', 'settled'),
+  pick('bareSoftware', 'settled'),
+  'ms',
+);
+row(
+  `PSS of the process tree at ${watchMs / 1000} s`,
+  pick('corvane', 'pss') / 1024,
+  pick('bare', 'pss') / 1024,
+  pick('bareSoftware', 'pss') / 1024,
+  'MiB',
+);
+row(
+  `RSS of the process tree at ${watchMs / 1000} s`,
+  pick('corvane', 'rss') / 1024,
+  pick('bare', 'rss') / 1024,
+  pick('bareSoftware', 'rss') / 1024,
+  'MiB',
+);
+row(
+  'peak RSS, summed per process',
+  pick('corvane', 'peakRss') / 1024,
+  pick('bare', 'peakRss') / 1024,
+  pick('bareSoftware', 'peakRss') / 1024,
+  'MiB',
+);
+row(
+  'CPU time used by then, UI process',
+  pick('corvane', 'cpuUi'),
+  pick('bare', 'cpuUi'),
+  pick('bareSoftware', 'cpuUi'),
+  'ms',
+);
+row(
+  'CPU time used by then, whole tree',
+  pick('corvane', 'cpuTree'),
+  pick('bare', 'cpuTree'),
+  pick('bareSoftware', 'cpuTree'),
+  'ms',
+);
+row(
+  'bridge call round trip (mean of 1000)',
+  median(bridge.corvane.map((b) => b.call)) * 1000,
+  median(bridge.bare.map((b) => b.call)) * 1000,
+  NaN,
+  'µs',
+);
+row(
+  'raw message round trip (mean of 1000)',
+  NaN,
+  median(bridge.bare.map((b) => b.raw)) * 1000,
+  NaN,
+  'µs',
+);
+row(
+  '100 get_window_size at once',
+  median(bridge.corvane.map((b) => b.storm)),
+  median(bridge.bare.map((b) => b.storm)),
+  NaN,
+  'ms',
+  1,
+);
 row('executable, stripped', strippedSize(corvane) / 1024, strippedSize(bare) / 1024, NaN, 'KiB');
-row('page JS raw / Brotli', js.raw / 1024, NaN, NaN, `KiB (Brotli ${(js.brotli / 1024).toFixed(1)} KiB)`, 1);
-row('page CSS raw / Brotli', css.raw / 1024, NaN, NaN, `KiB (Brotli ${(css.brotli / 1024).toFixed(1)} KiB)`, 1);
+row(
+  'page JS raw / Brotli',
+  js.raw / 1024,
+  NaN,
+  NaN,
+  `KiB (Brotli ${(js.brotli / 1024).toFixed(1)} KiB)`,
+  1,
+);
+row(
+  'page CSS raw / Brotli',
+  css.raw / 1024,
+  NaN,
+  NaN,
+  `KiB (Brotli ${(css.brotli / 1024).toFixed(1)} KiB)`,
+  1,
+);
 
 const show = (v, digits) => (Number.isFinite(v) ? v.toFixed(digits) : '–');
-console.log(`\nCorvane beside a bare GTK 3 + WebKitGTK window, same page; medians of ${runs} alternating runs under Xvfb`);
-if (Object.keys(corvaneEnv).length) console.log(`Corvane started with ${process.env.BENCH_CORVANE_ENV}`);
+console.log(
+  `\nCorvane beside a bare GTK 3 + WebKitGTK window, same page; medians of ${runs} alternating runs under Xvfb`,
+);
+if (Object.keys(corvaneEnv).length)
+  console.log(`Corvane started with ${process.env.BENCH_CORVANE_ENV}`);
 console.log(`| measure | Corvane | bare | Corvane / bare | bare, software drawing | unit |`);
 console.log(`|---|---:|---:|---:|---:|---|`);
 for (const r of rows) {
   const ratio = Number.isFinite(r.a) && Number.isFinite(r.b) ? `${(r.a / r.b).toFixed(2)}×` : '–';
-  console.log(`| ${r.label} | ${show(r.a, r.digits)} | ${show(r.b, r.digits)} | ${ratio} | ${show(r.c, r.digits)} | ${r.unit} |`);
+  console.log(
+    `| ${r.label} | ${show(r.a, r.digits)} | ${show(r.b, r.digits)} | ${ratio} | ${show(r.c, r.digits)} | ${r.unit} |`,
+  );
 }
-const bridgeRatio = median(bridge.corvane.map((b) => b.call)) / median(bridge.bare.map((b) => b.raw));
+const bridgeRatio =
+  median(bridge.corvane.map((b) => b.call)) / median(bridge.bare.map((b) => b.raw));
 console.log(`\nCorvane's bridge call against a raw message round trip: ${bridgeRatio.toFixed(2)}×`);
-if (unsettled.length) console.log(`note: ${unsettled.length} start(s) still changing less than 400 ms before the ${watchMs} ms mark: ${unsettled.join(', ')}`);
+if (unsettled.length)
+  console.log(
+    `note: ${unsettled.length} start(s) still changing less than 400 ms before the ${watchMs} ms mark: ${unsettled.join(', ')}`,
+  );

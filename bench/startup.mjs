@@ -18,7 +18,10 @@ async function processTree(rootPid) {
     children.get(ppid).push(Number(name));
   }
   const all = [];
-  const walk = (pid) => { all.push(pid); for (const c of children.get(pid) ?? []) walk(c); };
+  const walk = (pid) => {
+    all.push(pid);
+    for (const c of children.get(pid) ?? []) walk(c);
+  };
   walk(rootPid);
   return all;
 }
@@ -40,14 +43,24 @@ let memory = [];
 for (let i = 0; i < runs; i++) {
   const started = performance.now();
   const app = await startApp();
-  await app.driver.wait(() => app.driver.executeScript('return document.getElementById("root").childElementCount > 0'), 20000);
+  await app.driver.wait(
+    () => app.driver.executeScript('return document.getElementById("root").childElementCount > 0'),
+    20000,
+  );
   times.push(performance.now() - started);
-  await new Promise((r) => setTimeout(r, 1000));  // let the page settle before reading memory
+  await new Promise((r) => setTimeout(r, 1000)); // let the page settle before reading memory
   memory = await memoryOf(await processTree(app.process.pid));
   await app.stop();
 }
 times.sort((a, b) => a - b);
 const mib = (k) => (k / 1024).toFixed(1);
-console.log(`launch to drawn page (through WebKitWebDriver), ${runs} runs: median ${times[runs >> 1].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[runs - 1].toFixed(0)} ms`);
-for (const m of memory) console.log(`  ${m.comm.padEnd(18)} RSS ${mib(m.rss).padStart(7)} MiB  PSS ${mib(m.pss).padStart(7)} MiB`);
-console.log(`  total              RSS ${mib(memory.reduce((s, m) => s + m.rss, 0)).padStart(7)} MiB  PSS ${mib(memory.reduce((s, m) => s + m.pss, 0)).padStart(7)} MiB`);
+console.log(
+  `launch to drawn page (through WebKitWebDriver), ${runs} runs: median ${times[runs >> 1].toFixed(0)} ms, best ${times[0].toFixed(0)} ms, worst ${times[runs - 1].toFixed(0)} ms`,
+);
+for (const m of memory)
+  console.log(
+    `  ${m.comm.padEnd(18)} RSS ${mib(m.rss).padStart(7)} MiB  PSS ${mib(m.pss).padStart(7)} MiB`,
+  );
+console.log(
+  `  total              RSS ${mib(memory.reduce((s, m) => s + m.rss, 0)).padStart(7)} MiB  PSS ${mib(memory.reduce((s, m) => s + m.pss, 0)).padStart(7)} MiB`,
+);

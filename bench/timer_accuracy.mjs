@@ -14,10 +14,17 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-process.env.CORVANE_BINARY = path.resolve(process.argv[2] ?? process.env.CORVANE_BINARY ?? path.join(here, '../build/corvane'));
+process.env.CORVANE_BINARY = path.resolve(
+  process.argv[2] ?? process.env.CORVANE_BINARY ?? path.join(here, '../build/corvane'),
+);
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
 
-const ROUTINE = [[0, 2], [0, 1], [0, 3], [0, 1]]; // minutes, seconds
+const ROUTINE = [
+  [0, 2],
+  [0, 1],
+  [0, 3],
+  [0, 1],
+]; // minutes, seconds
 const CYCLES = 3;
 const NOMINAL_MS = ROUTINE.reduce((sum, [m, s]) => sum + (m * 60 + s) * 1000, 0) * CYCLES;
 
@@ -51,7 +58,9 @@ const [routine, cycles] = arguments;
 })().then(() => done(null), (e) => done(String(e)));`;
 
 function windowId() {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], { encoding: 'utf8' })
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], {
+    encoding: 'utf8',
+  })
     .trim()
     .split('\n');
   return ids[ids.length - 1];
@@ -61,7 +70,13 @@ function stats(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const pick = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   const mean = sorted.reduce((a, b) => a + b, 0) / sorted.length;
-  return { n: sorted.length, mean, p50: pick(0.5), p95: pick(0.95), max: sorted[sorted.length - 1] };
+  return {
+    n: sorted.length,
+    mean,
+    p50: pick(0.5),
+    p95: pick(0.95),
+    max: sorted[sorted.length - 1],
+  };
 }
 
 async function measure(app, { ticker, hidden }) {
@@ -71,7 +86,10 @@ async function measure(app, { ticker, hidden }) {
     ticker === 'page' ? 'page' : 'worker',
   );
   await sleep(500);
-  await driver.wait(() => driver.executeScript("return !!document.getElementById('container-list-items')"), 10000);
+  await driver.wait(
+    () => driver.executeScript("return !!document.getElementById('container-list-items')"),
+    10000,
+  );
   const problem = await driver.executeAsyncScript(SETUP, ROUTINE, CYCLES);
   if (problem) throw new Error(`setting up the routine: ${problem}`);
   const id = windowId();
@@ -84,14 +102,26 @@ async function measure(app, { ticker, hidden }) {
     if (!isHidden) console.warn('  (the page did not report itself hidden)');
   }
   await sleep(NOMINAL_MS + 1000);
-  await driver.wait(() => driver.executeScript("return document.getElementById('btn-play').disabled"), 20000);
+  await driver.wait(
+    () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+    20000,
+  );
   if (hidden) {
     execFileSync('xdotool', ['windowmap', id]);
     await sleep(300);
   }
   const log = await driver.executeScript('return window.corvaneTimerLog');
   if (process.env.BENCH_DUMP) {
-    for (const r of log.records) console.log(JSON.stringify({ type: r.type, due: r.dueMs, at: r.atMs, perf: Math.round(r.perfNow), hidden: r.hidden }));
+    for (const r of log.records)
+      console.log(
+        JSON.stringify({
+          type: r.type,
+          due: r.dueMs,
+          at: r.atMs,
+          perf: Math.round(r.perfNow),
+          hidden: r.hidden,
+        }),
+      );
   }
   if (Date.now() - t0 > NOMINAL_MS + 20000) throw new Error('the run did not finish');
   const records = log.records;
@@ -128,8 +158,12 @@ try {
     rows.push({ ...variant, ...r });
   }
   const seconds = ROUTINE.map(([m, s]) => `${m}:${String(s).padStart(2, '0')}`).join(', ');
-  console.log(`routine: ${seconds} x ${CYCLES} cycles (${NOMINAL_MS / 1000} s); lateness of entry finishes in ms`);
-  console.log('tick     window   finishes hidden    mean     p50     p95     max | cycle restart max | run overrun | audio');
+  console.log(
+    `routine: ${seconds} x ${CYCLES} cycles (${NOMINAL_MS / 1000} s); lateness of entry finishes in ms`,
+  );
+  console.log(
+    'tick     window   finishes hidden    mean     p50     p95     max | cycle restart max | run overrun | audio',
+  );
   for (const r of rows) {
     console.log(
       `${r.ticker.padEnd(8)} ${(r.hidden ? 'hidden' : 'shown').padEnd(8)} ${String(r.late.n).padStart(8)} ${String(r.hiddenDuringRun).padStart(6)}` +

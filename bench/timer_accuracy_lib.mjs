@@ -35,13 +35,18 @@ const [routine, cycles] = arguments;
 })().then(() => done(null), (e) => done(String(e)));`;
 
 export async function setUpRoutine(driver, routine, cycles) {
-  await driver.wait(() => driver.executeScript("return !!document.getElementById('container-list-items')"), 10000);
+  await driver.wait(
+    () => driver.executeScript("return !!document.getElementById('container-list-items')"),
+    10000,
+  );
   const problem = await driver.executeAsyncScript(SETUP_ROUTINE, routine, cycles);
   if (problem) throw new Error(`setting up the routine: ${problem}`);
 }
 
 export function windowId() {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Corvane$'], { encoding: 'utf8' })
+  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Corvane$'], {
+    encoding: 'utf8',
+  })
     .trim()
     .split('\n');
   return ids[ids.length - 1];
@@ -93,7 +98,9 @@ const TICKS_PER_SECOND = Number(execFileSync('getconf', ['CLK_TCK'], { encoding:
 // CPU time of the whole tree over `ms`, as a percentage of one core. The driver
 // process itself is left out: it only idles while nobody talks to it.
 export async function cpuPercent(root, ms) {
-  const pids = tree(root).filter((pid) => !/WebKitWebDriver/.test(readFileSync(`/proc/${pid}/comm`, 'utf8')));
+  const pids = tree(root).filter(
+    (pid) => !/WebKitWebDriver/.test(readFileSync(`/proc/${pid}/comm`, 'utf8')),
+  );
   const before = pids.map(cpuTicks);
   const t0 = performance.now();
   await sleep(ms);

@@ -17,7 +17,9 @@ import { fileURLToPath } from 'node:url';
 import { cpuPercent, setUpRoutine, sleep } from './timer_accuracy_lib.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-process.env.CORVANE_BINARY = path.resolve(process.argv[2] ?? process.env.CORVANE_BINARY ?? path.join(here, '../build/corvane'));
+process.env.CORVANE_BINARY = path.resolve(
+  process.argv[2] ?? process.env.CORVANE_BINARY ?? path.join(here, '../build/corvane'),
+);
 const samples = Number(process.argv[3] ?? 5);
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
 
@@ -49,7 +51,10 @@ for (let i = 0; i < samples; i += 1) {
     const play = await app.driver.findElement({ css: '#btn-play' });
     const idle = i === 0 && measureCpu ? await cpuPercent(app.process.pid, 10000) : null;
     await play.click();
-    await app.driver.wait(() => app.driver.executeScript('return window.__bench.frame !== null'), 10000);
+    await app.driver.wait(
+      () => app.driver.executeScript('return window.__bench.frame !== null'),
+      10000,
+    );
     const b = await app.driver.executeScript('return window.__bench');
     rows.push({ colour: b.colour - b.click, frame: b.frame - b.click });
     if (i === 0 && measureCpu) {
@@ -72,8 +77,12 @@ for (let i = 0; i < samples; i += 1) {
 console.log('Play on a fresh start: click to running colour, and to the next frame (ms)');
 rows.forEach((r, i) => console.log(`  run ${i + 1}: ${fmt(r.colour)} ${fmt(r.frame)}`));
 const sorted = (k) => rows.map((r) => r[k]).sort((a, b) => a - b);
-console.log(`  median: ${fmt(sorted('colour')[rows.length >> 1])} ${fmt(sorted('frame')[rows.length >> 1])}   max: ${fmt(sorted('colour').at(-1))} ${fmt(sorted('frame').at(-1))}`);
+console.log(
+  `  median: ${fmt(sorted('colour')[rows.length >> 1])} ${fmt(sorted('frame')[rows.length >> 1])}   max: ${fmt(sorted('colour').at(-1))} ${fmt(sorted('frame').at(-1))}`,
+);
 if (cpu) {
-  console.log('CPU of the app\'s processes over 10 s, window shown (% of one core)');
-  console.log(`  idle ${cpu.idle.toFixed(1)}   routine running ${cpu.running.toFixed(1)}   paused ${cpu.paused.toFixed(1)}   running with tones every 10 s ${cpu.toned.toFixed(1)}`);
+  console.log("CPU of the app's processes over 10 s, window shown (% of one core)");
+  console.log(
+    `  idle ${cpu.idle.toFixed(1)}   routine running ${cpu.running.toFixed(1)}   paused ${cpu.paused.toFixed(1)}   running with tones every 10 s ${cpu.toned.toFixed(1)}`,
+  );
 }

@@ -21,7 +21,11 @@ const runs = Number(process.argv[3] ?? 5);
 const runtime = process.argv[4];
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
 
-const ROUTINE = [[0, 1], [0, 2], [0, 1]];
+const ROUTINE = [
+  [0, 1],
+  [0, 2],
+  [0, 1],
+];
 const CYCLES = 2;
 const DUE_S = [1, 3, 4, 5, 7, 8];
 const RATE = 48000;
@@ -58,10 +62,18 @@ function wavSamples(buffer) {
   while (offset + 8 <= buffer.length) {
     const id = buffer.toString('ascii', offset, offset + 4);
     const size = buffer.readUInt32LE(offset + 4);
-    if (id === 'data') { offset += 8; break; }
+    if (id === 'data') {
+      offset += 8;
+      break;
+    }
     offset += 8 + size;
   }
-  return new Int16Array(buffer.buffer.slice(buffer.byteOffset + offset, buffer.byteOffset + buffer.length - ((buffer.length - offset) % 2)));
+  return new Int16Array(
+    buffer.buffer.slice(
+      buffer.byteOffset + offset,
+      buffer.byteOffset + buffer.length - ((buffer.length - offset) % 2),
+    ),
+  );
 }
 
 const results = [];
@@ -74,14 +86,33 @@ for (let run = 0; run < runs; run += 1) {
     await app.driver.navigate().refresh();
     const loaded = Date.now();
     await setUpRoutine(app.driver, ROUTINE, CYCLES);
-    await app.driver.executeScript("const t = document.querySelector('#count-in'); if (t && t.checked) t.click();");
-    recorder = spawn('parec', ['-d', 'rec.monitor', '--file-format=wav', '--format=s16le', `--rate=${RATE}`, '--channels=1', file]);
-    await sleep(Math.max(500, Number(process.env.BENCH_PLAY_AFTER_MS ?? 4000) - (Date.now() - loaded)));
+    await app.driver.executeScript(
+      "const t = document.querySelector('#count-in'); if (t && t.checked) t.click();",
+    );
+    recorder = spawn('parec', [
+      '-d',
+      'rec.monitor',
+      '--file-format=wav',
+      '--format=s16le',
+      `--rate=${RATE}`,
+      '--channels=1',
+      file,
+    ]);
+    await sleep(
+      Math.max(500, Number(process.env.BENCH_PLAY_AFTER_MS ?? 4000) - (Date.now() - loaded)),
+    );
     await app.driver.findElement({ css: '#btn-play' }).click();
     await sleep(DUE_S.at(-1) * 1000 + 2500);
     if (process.env.BENCH_DUMP) {
       const log = await app.driver.executeScript('return window.corvaneTimerLog');
-      console.log(log.records.map((r) => `${r.type}${r.tone ? ':' + r.tone : ''}@${Math.round(r.perfNow)} ${r.audio ?? ''}`).join(' | '));
+      console.log(
+        log.records
+          .map(
+            (r) =>
+              `${r.type}${r.tone ? ':' + r.tone : ''}@${Math.round(r.perfNow)} ${r.audio ?? ''}`,
+          )
+          .join(' | '),
+      );
     }
   } finally {
     if (recorder) {
@@ -93,7 +124,9 @@ for (let run = 0; run < runs; run += 1) {
   }
   const found = onsets(wavSamples(await readFile(file)));
   if (found.length !== DUE_S.length) {
-    console.log(`run ${run + 1}: ${found.length} tones heard, ${DUE_S.length} expected (${found.map((t) => t.toFixed(3)).join(' ')})`);
+    console.log(
+      `run ${run + 1}: ${found.length} tones heard, ${DUE_S.length} expected (${found.map((t) => t.toFixed(3)).join(' ')})`,
+    );
     results.push(null);
     continue;
   }
@@ -101,10 +134,14 @@ for (let run = 0; run < runs; run += 1) {
   const base = Math.min(...offsets);
   const late = offsets.map((o) => Math.round((o - base) * 1000));
   results.push(late);
-  console.log(`run ${run + 1}: lateness of the 6 finishes (ms): ${late.map((v) => String(v).padStart(5)).join(' ')}`);
+  console.log(
+    `run ${run + 1}: lateness of the 6 finishes (ms): ${late.map((v) => String(v).padStart(5)).join(' ')}`,
+  );
 }
 const all = results.filter(Boolean).flat();
 if (all.length) {
   const firsts = results.filter(Boolean).map((r) => r[0]);
-  console.log(`runs with every tone heard: ${results.filter(Boolean).length}/${runs}; worst tone ${Math.max(...all)} ms; worst first tone ${Math.max(...firsts)} ms`);
+  console.log(
+    `runs with every tone heard: ${results.filter(Boolean).length}/${runs}; worst tone ${Math.max(...all)} ms; worst first tone ${Math.max(...firsts)} ms`,
+  );
 }

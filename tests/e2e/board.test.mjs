@@ -63,7 +63,11 @@ describe('workout board', () => {
 
   async function ready() {
     driver = app.driver;
-    await waitFor(() => driver.executeScript("return !!document.getElementById('container-list-items')"), 10000, 'the page');
+    await waitFor(
+      () => driver.executeScript("return !!document.getElementById('container-list-items')"),
+      10000,
+      'the page',
+    );
     await driver.executeScript(HELPERS);
   }
 
@@ -77,7 +81,10 @@ describe('workout board', () => {
     if (answer.error) throw new Error(`in the page: ${answer.error}`);
     return answer.value;
   }
-  const catalogue = () => run("return [...document.querySelectorAll('#container-list-items .item')].map((e) => e.textContent)");
+  const catalogue = () =>
+    run(
+      "return [...document.querySelectorAll('#container-list-items .item')].map((e) => e.textContent)",
+    );
   const cards = () =>
     run(`return [...document.querySelectorAll('.item-draggabled')].map((c) => ({
       name: c.querySelector('span').textContent,
@@ -88,7 +95,15 @@ describe('workout board', () => {
     runAsync(`await __e2e.drag(document.getElementById('item-${position}'), '.container-items');`);
 
   async function expectAlert(text) {
-    const alert = await waitFor(() => driver.switchTo().alert().catch(() => null), 5000, `alert "${text}"`);
+    const alert = await waitFor(
+      () =>
+        driver
+          .switchTo()
+          .alert()
+          .catch(() => null),
+      5000,
+      `alert "${text}"`,
+    );
     assert.equal(await alert.getText(), text);
     await alert.accept();
   }
@@ -104,7 +119,11 @@ describe('workout board', () => {
   async function closeForm() {
     // A click on the overlay beside the form (the form covers the overlay's centre).
     await driver.actions().move({ x: 5, y: 5, origin: 'viewport' }).click().perform();
-    await waitFor(async () => (await driver.findElements(By.id('form-additem'))).length === 0, 3000, 'the form to close');
+    await waitFor(
+      async () => (await driver.findElements(By.id('form-additem'))).length === 0,
+      3000,
+      'the form to close',
+    );
   }
 
   async function setCycles(text) {
@@ -116,7 +135,9 @@ describe('workout board', () => {
       `const card = document.querySelectorAll('.item-draggabled')[arguments[0]];
        __e2e.setField(card.querySelector('.item-time-minutes input'), arguments[1]);
        __e2e.setField(card.querySelector('.item-time-seconds input'), arguments[2]);`,
-      position, String(minutes), String(seconds),
+      position,
+      String(minutes),
+      String(seconds),
     );
   }
 
@@ -132,7 +153,10 @@ describe('workout board', () => {
   });
 
   test('adding items: 18 characters accepted; too long, blank and ";" refused', async () => {
-    assert.equal(await run("return document.querySelector('.no-items').textContent"), 'No hay items añadidos');
+    assert.equal(
+      await run("return document.querySelector('.no-items').textContent"),
+      'No hay items añadidos',
+    );
     const eighteen = 'Abdominales día 02';
     assert.equal(eighteen.length, 18);
     await addItem(eighteen);
@@ -147,14 +171,21 @@ describe('workout board', () => {
       await addItem(name);
       await expectAlert(alert);
       // The form stays open with the text as typed.
-      assert.equal(await driver.findElement(By.css('#form-additem input')).getAttribute('value'), name);
+      assert.equal(
+        await driver.findElement(By.css('#form-additem input')).getAttribute('value'),
+        name,
+      );
       await closeForm();
     }
     await addItem(' Plancha ');
     await addItem('Sentadillas');
     await waitFor(async () => (await catalogue()).length === 3, 5000, 'three items');
     assert.deepEqual(await catalogue(), [eighteen, ' Plancha ', 'Sentadillas']);
-    await waitFor(async () => (await readFile(listFile(), 'utf8')) === `${eighteen}; Plancha ;Sentadillas`, 5000, 'the list file');
+    await waitFor(
+      async () => (await readFile(listFile(), 'utf8')) === `${eighteen}; Plancha ;Sentadillas`,
+      5000,
+      'the list file',
+    );
   });
 
   test('the catalogue comes back from the list file after a restart', async () => {
@@ -171,29 +202,50 @@ describe('workout board', () => {
       await __e2e.drag(document.getElementById('item-0'), '#delete-item');
       return [...document.querySelectorAll('.item')].map((e) => getComputedStyle(e).backgroundColor);`);
     assert.deepEqual(await catalogue(), [' Plancha ', 'Sentadillas', 'Burpees']);
-    assert.deepEqual(new Set(colours), new Set(['rgb(121, 127, 235)']), 'no item is left highlighted');
-    await waitFor(async () => (await readFile(listFile(), 'utf8')) === ' Plancha ;Sentadillas;Burpees', 5000, 'the list file');
+    assert.deepEqual(
+      new Set(colours),
+      new Set(['rgb(121, 127, 235)']),
+      'no item is left highlighted',
+    );
+    await waitFor(
+      async () => (await readFile(listFile(), 'utf8')) === ' Plancha ;Sentadillas;Burpees',
+      5000,
+      'the list file',
+    );
   });
 
   test('building a routine: drops, removal keeps durations with their entries, Borrar Todo', async () => {
     for (const position of [1, 0, 2]) await dragToBoard(position);
-    assert.deepEqual((await cards()).map((c) => [c.name, c.minutes, c.seconds]), [
-      ['Sentadillas', '0', '0'], [' Plancha ', '0', '0'], ['Burpees', '0', '0'],
-    ]);
+    assert.deepEqual(
+      (await cards()).map((c) => [c.name, c.minutes, c.seconds]),
+      [
+        ['Sentadillas', '0', '0'],
+        [' Plancha ', '0', '0'],
+        ['Burpees', '0', '0'],
+      ],
+    );
     await setDuration(0, 1, 0);
     await setDuration(1, 2, 15);
     await setDuration(2, 0, 45);
     await driver.findElements(By.css('.item-dragged-drop')).then((marks) => marks[0].click());
-    assert.deepEqual((await cards()).map((c) => [c.name, c.minutes, c.seconds]), [
-      [' Plancha ', '2', '15'], ['Burpees', '0', '45'],
-    ]);
+    assert.deepEqual(
+      (await cards()).map((c) => [c.name, c.minutes, c.seconds]),
+      [
+        [' Plancha ', '2', '15'],
+        ['Burpees', '0', '45'],
+      ],
+    );
     // A drop that did not start in the catalogue adds nothing.
     await run(`const dt = new DataTransfer(); dt.setData('text/plain', 'Intrusa');
       document.querySelector('.container-items').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt }));`);
     assert.equal((await cards()).length, 2);
     await click('.btn-clear-all');
     assert.deepEqual(await cards(), []);
-    assert.equal((await driver.findElements(By.css('.btn-clear-all'))).length, 0, '"Borrar Todo" shows only with entries');
+    assert.equal(
+      (await driver.findElements(By.css('.btn-clear-all'))).length,
+      0,
+      '"Borrar Todo" shows only with entries',
+    );
   });
 
   test('the board is locked while the timer runs', async () => {
@@ -233,14 +285,28 @@ describe('workout board', () => {
     await click('#btn-play');
     await sleep(400);
     const early = await cards();
-    assert.deepEqual(early.map((c) => c.border), ['rgb(255, 159, 107)', 'rgba(0, 0, 0, 0)']);
+    assert.deepEqual(
+      early.map((c) => c.border),
+      ['rgb(255, 159, 107)', 'rgba(0, 0, 0, 0)'],
+    );
     await sleep(1000);
     const later = await cards();
-    assert.deepEqual(later.map((c) => c.border), ['rgb(0, 128, 0)', 'rgb(255, 159, 107)']);
+    assert.deepEqual(
+      later.map((c) => c.border),
+      ['rgb(0, 128, 0)', 'rgb(255, 159, 107)'],
+    );
     // In the second cycle the first button still says what it will do.
-    await waitFor(async () => (await run("return document.querySelector('.cycle input').value")) === '1', 3000, 'the second cycle');
+    await waitFor(
+      async () => (await run("return document.querySelector('.cycle input').value")) === '1',
+      3000,
+      'the second cycle',
+    );
     assert.equal(await driver.findElement(By.id('btn-play')).getText(), 'Pause');
-    await waitFor(() => run("return document.getElementById('btn-play').disabled"), 5000, 'the finished state');
+    await waitFor(
+      () => run("return document.getElementById('btn-play').disabled"),
+      5000,
+      'the finished state',
+    );
 
     const state = await run(`return {
       cycle: document.querySelector('.cycle input').value,
@@ -254,20 +320,48 @@ describe('workout board', () => {
     assert.equal(state.play, 'Play');
     assert.equal(state.resetEnabled, true);
     assert.match(state.display, /^00 : 00 : \d\d\d?$/);
-    assert.deepEqual((await cards()).map((c) => c.border), ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)']);
+    assert.deepEqual(
+      (await cards()).map((c) => c.border),
+      ['rgba(0, 0, 0, 0)', 'rgba(0, 0, 0, 0)'],
+    );
     assert.equal(state.log.ticker, 'worker');
     // The run is in the training log: four entries, two cycles, six seconds of training.
     const logFile = path.join(app.dirs.data, 'com.corvane.app', 'training-log.jsonl');
-    const logged = await waitFor(async () => (await readFile(logFile, 'utf8').catch(() => '')).trim(), 5000, 'the training log');
+    const logged = await waitFor(
+      async () => (await readFile(logFile, 'utf8').catch(() => '')).trim(),
+      5000,
+      'the training log',
+    );
     const entry = JSON.parse(logged.split('\n').at(-1));
-    assert.deepEqual([entry.routine, entry.entries, entry.cycles, entry.activeSeconds], ['Sin nombre', 4, 2, 6]);
+    assert.deepEqual(
+      [entry.routine, entry.entries, entry.cycles, entry.activeSeconds],
+      ['Sin nombre', 4, 2, 6],
+    );
     const records = state.log.records.slice(before);
     // Count-in is on: the 0:02 entry gets one beep, a second before it finishes.
-    assert.deepEqual(records.map((r) => r.type + (r.tone ? `:${r.tone}` : '')),
-      ['entry:entry', 'beep', 'entry:cycle', 'cycle', 'entry:entry', 'beep', 'entry:routine', 'cycle', 'routine']);
-    assert.deepEqual(records.filter((r) => r.type === 'beep').map((r) => r.left), [1, 1]);
+    assert.deepEqual(
+      records.map((r) => r.type + (r.tone ? `:${r.tone}` : '')),
+      [
+        'entry:entry',
+        'beep',
+        'entry:cycle',
+        'cycle',
+        'entry:entry',
+        'beep',
+        'entry:routine',
+        'cycle',
+        'routine',
+      ],
+    );
+    assert.deepEqual(
+      records.filter((r) => r.type === 'beep').map((r) => r.left),
+      [1, 1],
+    );
     const finishes = records.filter((r) => r.type === 'entry');
-    assert.deepEqual(finishes.map((r) => r.dueMs), [1000, 3000, 1000, 3000]);
+    assert.deepEqual(
+      finishes.map((r) => r.dueMs),
+      [1000, 3000, 1000, 3000],
+    );
     for (const r of finishes) assert.ok(r.atMs >= r.dueMs, 'never early');
 
     await click('#btn-reset');
@@ -277,15 +371,22 @@ describe('workout board', () => {
   });
 
   test('panel sizes follow the window size', async () => {
-    for (const [width, height] of [[1200, 900], [1024, 768]]) {
+    for (const [width, height] of [
+      [1200, 900],
+      [1024, 768],
+    ]) {
       await driver.manage().window().setRect({ width, height });
-      const sizes = await waitFor(async () => {
-        const s = await run(`return {
+      const sizes = await waitFor(
+        async () => {
+          const s = await run(`return {
           inner: [innerWidth, innerHeight],
           board: [parseFloat(document.querySelector('.container-items').style.width), parseFloat(document.querySelector('.container-items').style.height)],
           list: parseFloat(document.querySelector('.list-items').style.height) }`);
-        return s.board[0] === s.inner[0] - 220 ? s : null;
-      }, 5000, `panels for ${width}x${height}`);
+          return s.board[0] === s.inner[0] - 220 ? s : null;
+        },
+        5000,
+        `panels for ${width}x${height}`,
+      );
       assert.deepEqual(sizes.board, [sizes.inner[0] - 220, sizes.inner[1] - 209]);
       assert.equal(sizes.list, sizes.inner[1] - 209.5);
     }
@@ -322,12 +423,17 @@ describe('display scale', () => {
     const app = await startApp({ env: { GDK_SCALE: '2' } });
     try {
       const physical = await app.invoke('get_window_size', {});
-      const page = await waitFor(async () => {
-        const s = await app.driver.executeScript(`return { ratio: devicePixelRatio, inner: [innerWidth, innerHeight],
+      const page = await waitFor(
+        async () => {
+          const s = await app.driver
+            .executeScript(`return { ratio: devicePixelRatio, inner: [innerWidth, innerHeight],
           board: document.querySelector('.container-items').style.width,
           height: document.querySelector('.container-items').style.height }`);
-        return s.board && s.board !== '0px' ? s : null;
-      }, 5000, 'the panel sizes');
+          return s.board && s.board !== '0px' ? s : null;
+        },
+        5000,
+        'the panel sizes',
+      );
       assert.equal(page.ratio, 2);
       assert.deepEqual(physical.value, [page.inner[0] * 2, page.inner[1] * 2]);
       assert.equal(page.board, `${page.inner[0] - 220}px`);

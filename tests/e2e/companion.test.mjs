@@ -47,7 +47,10 @@ async function startWithItems(names) {
   const app = await startApp();
   await app.invoke('create_file_list', { text: names.join(';'), nameFile: 'list.txt' });
   await app.driver.navigate().refresh();
-  await app.driver.wait(() => app.driver.executeScript("return !!document.getElementById('item-0')"), 10000);
+  await app.driver.wait(
+    () => app.driver.executeScript("return !!document.getElementById('item-0')"),
+    10000,
+  );
   return app;
 }
 
@@ -57,7 +60,9 @@ async function setUp(driver, routine, cycles) {
 }
 
 const borders = (driver) =>
-  driver.executeScript("return [...document.querySelectorAll('.item-draggabled')].map((c) => getComputedStyle(c).borderTopColor)");
+  driver.executeScript(
+    "return [...document.querySelectorAll('.item-draggabled')].map((c) => getComputedStyle(c).borderTopColor)",
+  );
 
 describe('timer in the window', () => {
   let app;
@@ -88,9 +93,14 @@ describe('timer in the window', () => {
 
   test('Space plays and pauses, R resets, when no field takes the keys; tooltips tell', async () => {
     await setUp(driver, [[0, 30]], 2);
-    const state = () => driver.executeScript(`return { caption: document.getElementById('btn-play').textContent,
+    const state = () =>
+      driver.executeScript(`return { caption: document.getElementById('btn-play').textContent,
       display: document.querySelector('.time label').textContent, cycle: document.querySelector('.cycle input').value }`);
-    const press = (...keys) => driver.actions().sendKeys(...keys).perform();
+    const press = (...keys) =>
+      driver
+        .actions()
+        .sendKeys(...keys)
+        .perform();
     await driver.executeScript('document.activeElement.blur()');
     await press(Key.SPACE);
     assert.equal((await state()).caption, 'Pause');
@@ -104,26 +114,45 @@ describe('timer in the window', () => {
     await driver.findElement({ css: '.cycle input' }).click();
     await press('r', Key.SPACE);
     assert.equal((await state()).caption, 'Play', 'keys typed into a field are not shortcuts');
-    const tips = await driver.executeScript("return ['btn-play', 'btn-reset'].map((id) => document.getElementById(id).title)");
+    const tips = await driver.executeScript(
+      "return ['btn-play', 'btn-reset'].map((id) => document.getElementById(id).title)",
+    );
     assert.deepEqual(tips, ['Reproducir o pausar (Espacio)', 'Reiniciar (R)']);
   });
 
   test('a worker that fails to load: the page timers take over and the routine finishes', async () => {
     // A fresh page whose worker script cannot be fetched.
     await driver.navigate().refresh();
-    await setUp(driver, [[0, 1], [0, 1]], 1);
+    await setUp(
+      driver,
+      [
+        [0, 1],
+        [0, 1],
+      ],
+      1,
+    );
     await driver.executeScript(`
       window.__errors = [];
       const realError = console.error;
       console.error = (...args) => { __errors.push(args.map(String).join(' ')); realError(...args); };
       URL.createObjectURL = () => 'corvane://app/assets/no-such-worker.js';`);
     await driver.findElement({ css: '#btn-play' }).click();
-    await driver.wait(() => driver.executeScript("return document.getElementById('btn-play').disabled"), 10000);
-    const state = await driver.executeScript(`return { log: window.corvaneTimerLog, errors: window.__errors,
+    await driver.wait(
+      () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+      10000,
+    );
+    const state =
+      await driver.executeScript(`return { log: window.corvaneTimerLog, errors: window.__errors,
       cycle: document.querySelector('.cycle input').value }`);
     assert.equal(state.log.ticker, 'page');
-    assert.deepEqual(state.log.records.filter((r) => r.type === 'entry').map((r) => r.dueMs), [1000, 2000]);
-    assert.ok(state.errors.some((e) => /timer worker failed/.test(e)), state.errors.join('\n'));
+    assert.deepEqual(
+      state.log.records.filter((r) => r.type === 'entry').map((r) => r.dueMs),
+      [1000, 2000],
+    );
+    assert.ok(
+      state.errors.some((e) => /timer worker failed/.test(e)),
+      state.errors.join('\n'),
+    );
     assert.equal(state.cycle, '0');
   });
 });
@@ -138,26 +167,51 @@ describe('keyboard and screen readers', () => {
   after(async () => app?.stop());
 
   test('labels name their fields; the remove mark is a button the keyboard can use', async () => {
-    await setUp(driver, [[1, 0], [0, 30]], 2);
-    const labels = await driver.executeScript(`return [...document.querySelectorAll('.item-draggabled label, .cycle label')]
+    await setUp(
+      driver,
+      [
+        [1, 0],
+        [0, 30],
+      ],
+      2,
+    );
+    const labels =
+      await driver.executeScript(`return [...document.querySelectorAll('.item-draggabled label, .cycle label')]
       .map((l) => [l.textContent.trim(), l.control ? l.control.className || l.control.type : null])`);
-    assert.deepEqual(labels.map(([text]) => text), ['Ciclo', 'Cuenta regresiva', 'Minutos', 'Segundos', 'Minutos', 'Segundos']);
-    assert.ok(labels.every(([, control]) => control !== null), JSON.stringify(labels));
+    assert.deepEqual(
+      labels.map(([text]) => text),
+      ['Ciclo', 'Cuenta regresiva', 'Minutos', 'Segundos', 'Minutos', 'Segundos'],
+    );
+    assert.ok(
+      labels.every(([, control]) => control !== null),
+      JSON.stringify(labels),
+    );
     const remove = await driver.findElement({ css: '.item-dragged-drop' });
     assert.equal(await remove.getTagName(), 'button');
     await driver.executeScript("document.querySelector('.item-dragged-drop').focus()");
-    const outline = await driver.executeScript("return getComputedStyle(document.activeElement).outlineStyle");
+    const outline = await driver.executeScript(
+      'return getComputedStyle(document.activeElement).outlineStyle',
+    );
     assert.notEqual(outline, 'none', 'the focused control shows where the focus is');
     await driver.switchTo().activeElement().sendKeys(Key.ENTER);
-    const left = await driver.executeScript("return [...document.querySelectorAll('.item-draggabled span')].map((s) => s.textContent)");
+    const left = await driver.executeScript(
+      "return [...document.querySelectorAll('.item-draggabled span')].map((s) => s.textContent)",
+    );
     assert.deepEqual(left, ['Plancha']);
   });
 
   test('the add-item form keeps the focus, closes on Escape and gives the focus back', async () => {
     const opener = await driver.findElement({ css: '.btn-new-item' });
     await opener.click();
-    await driver.wait(() => driver.executeScript("return document.activeElement && document.activeElement.id === 'additem-name'"), 3000);
-    const active = () => driver.executeScript('return document.activeElement.id || document.activeElement.className');
+    await driver.wait(
+      () =>
+        driver.executeScript(
+          "return document.activeElement && document.activeElement.id === 'additem-name'",
+        ),
+      3000,
+    );
+    const active = () =>
+      driver.executeScript('return document.activeElement.id || document.activeElement.className');
     await driver.switchTo().activeElement().sendKeys(Key.TAB);
     assert.equal(await active(), 'btn-add-item');
     await driver.switchTo().activeElement().sendKeys(Key.TAB);
@@ -165,8 +219,15 @@ describe('keyboard and screen readers', () => {
     await driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
     assert.equal(await active(), 'btn-add-item', 'Shift+Tab wraps to the last');
     await driver.switchTo().activeElement().sendKeys(Key.ESCAPE);
-    await driver.wait(() => driver.executeScript("return !document.getElementById('form-additem')"), 3000);
-    assert.equal(await active(), 'btn-new-item', 'the focus is back on the button that opened the form');
+    await driver.wait(
+      () => driver.executeScript("return !document.getElementById('form-additem')"),
+      3000,
+    );
+    assert.equal(
+      await active(),
+      'btn-new-item',
+      'the focus is back on the button that opened the form',
+    );
   });
 });
 
@@ -177,28 +238,59 @@ describe('routines are kept', () => {
   });
   after(async () => app?.stop());
 
-  const board = () => app.driver.executeScript(`return {
+  const board = () =>
+    app.driver.executeScript(`return {
     entries: [...document.querySelectorAll('.item-draggabled')].map((c) => [c.querySelector('span').textContent,
       c.querySelector('.item-time-minutes input').value, c.querySelector('.item-time-seconds input').value]),
     cycles: document.querySelector('.cycle input').value,
     countIn: document.getElementById('count-in').checked }`);
   const waitForBoard = (count) =>
-    app.driver.wait(() => app.driver.executeScript(`return document.querySelectorAll('.item-draggabled').length === ${count}`), 10000);
+    app.driver.wait(
+      () =>
+        app.driver.executeScript(
+          `return document.querySelectorAll('.item-draggabled').length === ${count}`,
+        ),
+      10000,
+    );
   const openRoutines = async () => {
     await app.driver.findElement({ css: '.btn-routines' }).click();
-    await app.driver.wait(() => app.driver.executeScript("return !!document.getElementById('form-routines')"), 3000);
+    await app.driver.wait(
+      () => app.driver.executeScript("return !!document.getElementById('form-routines')"),
+      3000,
+    );
   };
-  const listed = () => app.driver.executeScript("return [...document.querySelectorAll('.routine-list li')].map((li) => li.querySelector('.routine-name').textContent + ' | ' + li.querySelector('.routine-summary').textContent)");
+  const listed = () =>
+    app.driver.executeScript(
+      "return [...document.querySelectorAll('.routine-list li')].map((li) => li.querySelector('.routine-name').textContent + ' | ' + li.querySelector('.routine-summary').textContent)",
+    );
 
   test('the board with its durations, cycles and count-in switch comes back after a restart', async () => {
-    await setUp(app.driver, [[0, 45], [1, 0]], 3);
+    await setUp(
+      app.driver,
+      [
+        [0, 45],
+        [1, 0],
+      ],
+      3,
+    );
     await app.driver.findElement({ css: '#count-in' }).click();
     await sleep(500); // the board is written on the page's next turn
     await app.restart();
     await waitForBoard(2);
-    assert.deepEqual(await board(), { entries: [['Sentadillas', '0', '45'], ['Sentadillas', '1', '0']], cycles: '3', countIn: false });
+    assert.deepEqual(await board(), {
+      entries: [
+        ['Sentadillas', '0', '45'],
+        ['Sentadillas', '1', '0'],
+      ],
+      cycles: '3',
+      countIn: false,
+    });
     const dir = path.join(app.dirs.data, 'com.corvane.app');
-    assert.equal(await readFile(path.join(dir, 'list.txt'), 'utf8'), 'Sentadillas;Plancha', 'the list file is untouched');
+    assert.equal(
+      await readFile(path.join(dir, 'list.txt'), 'utf8'),
+      'Sentadillas;Plancha',
+      'the list file is untouched',
+    );
   });
 
   test('a routine saved by name is loaded after a restart, and deleted', async () => {
@@ -211,19 +303,31 @@ describe('routines are kept', () => {
     await waitForBoard(0);
 
     await app.restart();
-    await app.driver.wait(() => app.driver.executeScript("return !!document.querySelector('.btn-routines')"), 10000);
+    await app.driver.wait(
+      () => app.driver.executeScript("return !!document.querySelector('.btn-routines')"),
+      10000,
+    );
     await sleep(500);
     assert.deepEqual((await board()).entries, [], 'the emptied board was kept empty');
     await openRoutines();
     assert.deepEqual(await listed(), ['Piernas | 2 items · 3 ciclos']);
     await app.driver.findElement({ css: '.btn-load-routine' }).click();
     await waitForBoard(2);
-    assert.deepEqual(await board(), { entries: [['Sentadillas', '0', '45'], ['Sentadillas', '1', '0']], cycles: '3', countIn: false });
+    assert.deepEqual(await board(), {
+      entries: [
+        ['Sentadillas', '0', '45'],
+        ['Sentadillas', '1', '0'],
+      ],
+      cycles: '3',
+      countIn: false,
+    });
 
     await openRoutines();
     await app.driver.findElement({ css: '.btn-delete-routine' }).click();
     assert.deepEqual(await listed(), []);
-    const stored = JSON.parse(await readFile(path.join(app.dirs.data, 'com.corvane.app', 'routines.json'), 'utf8'));
+    const stored = JSON.parse(
+      await readFile(path.join(app.dirs.data, 'com.corvane.app', 'routines.json'), 'utf8'),
+    );
     assert.deepEqual(stored.routines, []);
   });
 });
@@ -231,20 +335,30 @@ describe('routines are kept', () => {
 // A private session bus with stand-ins for the notification service and the
 // screen's idle inhibit; `calls` is what they were asked, in order.
 async function startSession(inhibit) {
-  const started = (child, pattern) => new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const m = out.match(pattern);
-      if (m) resolve(m);
+  const started = (child, pattern) =>
+    new Promise((resolve, reject) => {
+      let out = '';
+      child.stdout.on('data', (d) => {
+        out += d;
+        const m = out.match(pattern);
+        if (m) resolve(m);
+      });
+      child.stderr.on('data', (d) => {
+        out += d;
+      });
+      child.once('exit', (code) =>
+        reject(new Error(`ended (${code}) before it was ready: ${out}`)),
+      );
     });
-    child.stderr.on('data', (d) => { out += d; });
-    child.once('exit', (code) => reject(new Error(`ended (${code}) before it was ready: ${out}`)));
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
   });
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'pipe'] });
   const address = (await started(bus, /^(unix:\S+)\n/m))[1];
   const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
-  const service = spawn(path.join(here, 'lib/stand_in_session.py'), ['--inhibit', inhibit], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const service = spawn(path.join(here, 'lib/stand_in_session.py'), ['--inhibit', inhibit], {
+    env,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   await started(service, /^ready$/m);
   const session = { address, calls: [] };
   let buffer = '';
@@ -257,7 +371,8 @@ async function startSession(inhibit) {
   session.waitFor = async (what, count = 1, timeout = 10000) => {
     const deadline = Date.now() + timeout;
     while (session.calls.filter((c) => c.call === what).length < count) {
-      if (Date.now() > deadline) throw new Error(`no ${what} call #${count}: ${JSON.stringify(session.calls)}`);
+      if (Date.now() > deadline)
+        throw new Error(`no ${what} call #${count}: ${JSON.stringify(session.calls)}`);
       await sleep(50);
     }
     return session.calls.filter((c) => c.call === what)[count - 1];
@@ -280,20 +395,43 @@ describe('desktop services while training', () => {
     try {
       await app.invoke('create_file_list', { text: 'Sentadillas;Plancha', nameFile: 'list.txt' });
       await driver.navigate().refresh();
-      await driver.wait(() => driver.executeScript("return !!document.getElementById('item-0')"), 10000);
-      await setUp(driver, [[0, 1], [0, 2]], 1);
-      const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], { encoding: 'utf8' }).trim().split('\n')[0];
+      await driver.wait(
+        () => driver.executeScript("return !!document.getElementById('item-0')"),
+        10000,
+      );
+      await setUp(
+        driver,
+        [
+          [0, 1],
+          [0, 2],
+        ],
+        1,
+      );
+      const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], {
+        encoding: 'utf8',
+      })
+        .trim()
+        .split('\n')[0];
       // Hidden first (unmapped: there is no window manager to minimise it), then Play.
       execFileSync('xdotool', ['windowunmap', id]);
       await driver.wait(() => driver.executeScript('return document.hidden'), 5000);
       await driver.executeScript("document.getElementById('btn-play').click()");
       const taken = await session.waitFor('Inhibit');
       assert.equal(taken.flags, 8, 'the idle flag');
-      await driver.wait(() => driver.executeScript("return document.getElementById('btn-play').disabled"), 10000);
+      await driver.wait(
+        () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+        10000,
+      );
       const first = await session.waitFor('Notify');
       const last = await session.waitFor('Notify', 2);
-      assert.deepEqual([first.summary, first.body], ['Sigue: Sentadillas 0:02', 'Terminó Sentadillas.']);
-      assert.deepEqual([last.summary, last.body], ['Rutina terminada', 'Terminó Sentadillas. ¡Buen trabajo!']);
+      assert.deepEqual(
+        [first.summary, first.body],
+        ['Sigue: Sentadillas 0:02', 'Terminó Sentadillas.'],
+      );
+      assert.deepEqual(
+        [last.summary, last.body],
+        ['Rutina terminada', 'Terminó Sentadillas. ¡Buen trabajo!'],
+      );
       const released = await session.waitFor('Close');
       assert.equal(released.handle, taken.handle, 'released when the routine finished');
       execFileSync('xdotool', ['windowmap', id]);

@@ -83,13 +83,17 @@ async function attack(worker, kills, figures) {
   if (limit > 4) {
     const folder = path.join(dirs.data, 'com.corvane.app');
     await mkdir(folder, { recursive: true, mode: 0o700 });
-    await writeFile(path.join(folder, 'list.txt'), Array.from({ length: 300 }, (_, i) => `Ejercicio ${i}`).join(';'));
+    await writeFile(
+      path.join(folder, 'list.txt'),
+      Array.from({ length: 300 }, (_, i) => `Ejercicio ${i}`).join(';'),
+    );
   }
   const app = await startApp({ dirs });
   try {
     const folder = path.join(app.dirs.data, 'com.corvane.app');
     const listFile = path.join(folder, 'list.txt');
-    const tempFiles = async () => (await readdir(folder)).filter((name) => name.startsWith('.list:'));
+    const tempFiles = async () =>
+      (await readdir(folder)).filter((name) => name.startsWith('.list:'));
     let text = (await app.invoke('read_file_list', { nameFile: 'list.txt' })).value;
     for (let kill = 1; kill <= kills; kill += 1) {
       const seed = worker * 100000 + kill;
@@ -108,8 +112,10 @@ async function attack(worker, kills, figures) {
         if (next().names.join(';') === found && step >= steps) matched = step;
       }
       const where = `worker ${worker}, kill ${kill}`;
-      assert.ok(matched >= 0,
-        `${where}: after ${steps} steps the file holds a text the catalogue never had: ${JSON.stringify(found.slice(0, 200))}`);
+      assert.ok(
+        matched >= 0,
+        `${where}: after ${steps} steps the file holds a text the catalogue never had: ${JSON.stringify(found.slice(0, 200))}`,
+      );
       const left = await tempFiles();
       assert.ok(left.length <= 1, `${where}: temporary files ${left}`);
       figures.steps += matched;
@@ -120,10 +126,17 @@ async function attack(worker, kills, figures) {
 
       await app.restart();
       // The restarted application reads the same text back.
-      assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: true, value: text }, where);
+      assert.deepEqual(
+        await app.invoke('read_file_list', { nameFile: 'list.txt' }),
+        { ok: true, value: text },
+        where,
+      );
     }
     // The first write after the last kill removes what that kill left.
-    assert.deepEqual(await app.invoke('create_file_list', { text, nameFile: 'list.txt' }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('create_file_list', { text, nameFile: 'list.txt' }), {
+      ok: true,
+      value: null,
+    });
     assert.deepEqual(await tempFiles(), []);
   } finally {
     await app.stop();
@@ -135,7 +148,9 @@ describe('crash safety of the list file', () => {
     const figures = { kills: 0, steps: 0, empty: 0, longest: 0, cutShort: 0 };
     const share = (worker) => Math.floor(KILLS / WORKERS) + (worker < KILLS % WORKERS ? 1 : 0);
     // Every worker finishes (and stops its application) before a failure is reported.
-    const outcomes = await Promise.allSettled(Array.from({ length: WORKERS }, (_, worker) => attack(worker, share(worker), figures)));
+    const outcomes = await Promise.allSettled(
+      Array.from({ length: WORKERS }, (_, worker) => attack(worker, share(worker), figures)),
+    );
     for (const outcome of outcomes) if (outcome.status === 'rejected') throw outcome.reason;
     assert.equal(figures.kills, KILLS);
     // steps: catalogue changes that reached the file; cutShort: kills that left a write half done.

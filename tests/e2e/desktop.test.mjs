@@ -27,8 +27,12 @@ function spawnUntil(command, args, options, ready) {
       if (match) resolve({ child, match, output: () => output });
     };
     child.stdout.on('data', onData);
-    child.stderr.on('data', (d) => { output += d; });
-    child.once('exit', (code) => reject(new Error(`${command} ended (${code}) before it was ready:\n${output}`)));
+    child.stderr.on('data', (d) => {
+      output += d;
+    });
+    child.once('exit', (code) =>
+      reject(new Error(`${command} ended (${code}) before it was ready:\n${output}`)),
+    );
   });
 }
 
@@ -42,16 +46,25 @@ async function stop(child) {
 // A private session bus; its address goes into DBUS_SESSION_BUS_ADDRESS of what we start.
 async function startBus() {
   const { child, match } = await spawnUntil(
-    'dbus-daemon', ['--session', '--nofork', '--print-address=1'], {}, /^(unix:\S+)\n/m);
+    'dbus-daemon',
+    ['--session', '--nofork', '--print-address=1'],
+    {},
+    /^(unix:\S+)\n/m,
+  );
   return { child, address: match[1] };
 }
 
 async function startPortal(bus, { version = 2, scheme = '0' } = {}) {
-  const { child } = await spawnUntil(path.join(here, 'lib/stand_in_portal.py'),
+  const { child } = await spawnUntil(
+    path.join(here, 'lib/stand_in_portal.py'),
     ['--version', String(version), '--scheme', String(scheme)],
-    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } }, /^ready$/m);
+    { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } },
+    /^ready$/m,
+  );
   let log = '';
-  child.stdout.on('data', (d) => { log += d; });
+  child.stdout.on('data', (d) => {
+    log += d;
+  });
   return {
     child,
     async set(value) {
@@ -67,7 +80,7 @@ async function xdotool(...args) {
     const { stdout } = await run('xdotool', args);
     return stdout.trim();
   } catch (error) {
-    if (error.code === 1) return '';  // a search that found nothing
+    if (error.code === 1) return ''; // a search that found nothing
     throw error;
   }
 }
@@ -104,8 +117,12 @@ function launch(dirs, env) {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   child.output = '';
-  child.stdout.on('data', (d) => { child.output += d; });
-  child.stderr.on('data', (d) => { child.output += d; });
+  child.stdout.on('data', (d) => {
+    child.output += d;
+  });
+  child.stderr.on('data', (d) => {
+    child.output += d;
+  });
   child.ended = new Promise((resolve) => child.once('exit', (code) => resolve(code)));
   return child;
 }
@@ -116,8 +133,13 @@ describe('one instance per session', () => {
 
   before(async () => {
     bus = await startBus();
-    windowManager = spawn('openbox', [], { stdio: 'ignore', env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } });
-    await waitFor('the window manager', async () => (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'));
+    windowManager = spawn('openbox', [], {
+      stdio: 'ignore',
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
+    });
+    await waitFor('the window manager', async () =>
+      (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
+    );
     dirs = await makeDirs();
   });
 
@@ -135,13 +157,20 @@ describe('one instance per session', () => {
     // The window belongs to the desktop entry and carries its icon without any installation
     // (the icon is set once the start-up has drawn: wait for it).
     const properties = await waitFor('the window icon', async () => {
-      const { stdout } = await run('xprop', ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
-        { maxBuffer: 64 << 20 });
+      const { stdout } = await run(
+        'xprop',
+        ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
+        { maxBuffer: 64 << 20 },
+      );
       return stdout.includes('Icon (') && stdout;
     });
     assert.match(properties, /WM_CLASS\(STRING\) = "com\.corvane\.app", "com\.corvane\.app"/);
     for (const size of [16, 32, 48, 64, 128, 256]) {
-      assert.match(properties, new RegExp(`Icon \\(${size} x ${size}\\)`), `icon of ${size} pixels`);
+      assert.match(
+        properties,
+        new RegExp(`Icon \\(${size} x ${size}\\)`),
+        `icon of ${size} pixels`,
+      );
     }
 
     await xdotool('windowminimize', window);
@@ -150,10 +179,19 @@ describe('one instance per session', () => {
     const second = launch(dirs, { DBUS_SESSION_BUS_ADDRESS: bus.address });
     started.push(second);
     assert.equal(await second.ended, 0, second.output);
-    assert.doesNotMatch(second.output, /is starting/, 'the second launch opened no window of its own');
+    assert.doesNotMatch(
+      second.output,
+      /is starting/,
+      'the second launch opened no window of its own',
+    );
 
-    await waitFor('the first window to come back', async () => (await visibleWindows()).includes(window));
-    await waitFor('the first window to be active', async () => (await xdotool('getactivewindow')) === window);
+    await waitFor('the first window to come back', async () =>
+      (await visibleWindows()).includes(window),
+    );
+    await waitFor(
+      'the first window to be active',
+      async () => (await xdotool('getactivewindow')) === window,
+    );
     assert.deepEqual(await visibleWindows(), [window]);
     assert.equal(first.exitCode, null, 'the first instance still runs');
   });
@@ -162,7 +200,10 @@ describe('one instance per session', () => {
     await waitFor('the first window', async () => (await visibleWindows()).length === 1);
     const driven = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     try {
-      assert.equal(await driven.driver.executeScript('return typeof window.__corvane.invoke'), 'function');
+      assert.equal(
+        await driven.driver.executeScript('return typeof window.__corvane.invoke'),
+        'function',
+      );
       await waitFor('two windows', async () => (await visibleWindows()).length === 2);
     } finally {
       await driven.stop();
@@ -170,9 +211,14 @@ describe('one instance per session', () => {
   });
 
   test('without a session bus it starts as the only instance', async () => {
-    const alone = launch(await makeDirs(), { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus' });
+    const alone = launch(await makeDirs(), {
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/bus',
+    });
     started.push(alone);
-    await waitFor('its start-up line', () => alone.output.includes('is starting') || alone.exitCode !== null);
+    await waitFor(
+      'its start-up line',
+      () => alone.output.includes('is starting') || alone.exitCode !== null,
+    );
     assert.equal(alone.exitCode, null, alone.output);
     await waitFor('its window', async () => (await visibleWindows()).length === 2);
   });
@@ -180,12 +226,18 @@ describe('one instance per session', () => {
 
 describe('colour scheme follows the desktop', () => {
   let bus;
-  before(async () => { bus = await startBus(); });
-  after(async () => { await stop(bus?.child); });
+  before(async () => {
+    bus = await startBus();
+  });
+  after(async () => {
+    await stop(bus?.child);
+  });
 
-  const look = (app) => app.driver.executeScript(
-    `return { dark: matchMedia('(prefers-color-scheme: dark)').matches,
-              background: getComputedStyle(document.documentElement).backgroundColor };`);
+  const look = (app) =>
+    app.driver.executeScript(
+      `return { dark: matchMedia('(prefers-color-scheme: dark)').matches,
+              background: getComputedStyle(document.documentElement).backgroundColor };`,
+    );
   const kDark = { dark: true, background: 'rgb(47, 47, 47)' };
   const kLight = { dark: false };
 
@@ -194,31 +246,57 @@ describe('colour scheme follows the desktop', () => {
     const dirs = await makeDirs();
     if (themePrefersDark) {
       await mkdir(path.join(dirs.config, 'gtk-3.0'), { recursive: true });
-      await writeFile(path.join(dirs.config, 'gtk-3.0/settings.ini'), '[Settings]\ngtk-application-prefer-dark-theme=1\n');
+      await writeFile(
+        path.join(dirs.config, 'gtk-3.0/settings.ini'),
+        '[Settings]\ngtk-application-prefer-dark-theme=1\n',
+      );
     }
     const standIn = portal ? await startPortal(bus, portal) : null;
     const app = await startApp({ dirs, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     app.portal = standIn;
     const stopApp = app.stop;
-    app.stop = async () => { await stopApp(); await stop(standIn?.child); };
+    app.stop = async () => {
+      await stopApp();
+      await stop(standIn?.child);
+    };
     return app;
   }
 
   async function expectLook(app, wanted) {
     let seen;
-    await waitFor(`the ${wanted.dark ? 'dark' : 'light'} scheme`, async () => {
-      seen = await look(app);
-      return seen.dark === wanted.dark;
-    }, 10000).catch(() => assert.fail(`scheme is ${JSON.stringify(seen)}`));
+    await waitFor(
+      `the ${wanted.dark ? 'dark' : 'light'} scheme`,
+      async () => {
+        seen = await look(app);
+        return seen.dark === wanted.dark;
+      },
+      10000,
+    ).catch(() => assert.fail(`scheme is ${JSON.stringify(seen)}`));
     if (wanted.background) assert.equal(seen.background, wanted.background);
   }
 
   for (const [name, setup, wanted] of [
     ['portal prefers dark', { portal: { scheme: 1 } }, kDark],
-    ['portal prefers dark, answered by an older portal (Read only)', { portal: { version: 1, scheme: 1 } }, kDark],
-    ['portal prefers light over a theme that prefers dark', { portal: { scheme: 2 }, themePrefersDark: true }, kLight],
-    ['portal has no preference: the theme decides', { portal: { scheme: 0 }, themePrefersDark: true }, kDark],
-    ['portal does not know the setting: the theme decides', { portal: { scheme: 'none' }, themePrefersDark: true }, kDark],
+    [
+      'portal prefers dark, answered by an older portal (Read only)',
+      { portal: { version: 1, scheme: 1 } },
+      kDark,
+    ],
+    [
+      'portal prefers light over a theme that prefers dark',
+      { portal: { scheme: 2 }, themePrefersDark: true },
+      kLight,
+    ],
+    [
+      'portal has no preference: the theme decides',
+      { portal: { scheme: 0 }, themePrefersDark: true },
+      kDark,
+    ],
+    [
+      'portal does not know the setting: the theme decides',
+      { portal: { scheme: 'none' }, themePrefersDark: true },
+      kDark,
+    ],
     ['no portal on the bus: the theme decides', { themePrefersDark: true }, kDark],
     ['no portal, plain theme', {}, kLight],
   ]) {

@@ -58,26 +58,56 @@ describe('native host', () => {
     const served = await app.driver.executeAsyncScript(`const done = arguments[0];
       Promise.all(['/%66avicon.svg', '/%2566avicon.svg', '/%zz', '/a%00.svg'].map((p) => fetch(p).then(
         (r) => r.status + ' ' + r.headers.get('content-type'), (e) => 'failed ' + e))).then(done);`);
-    assert.deepEqual(served, ['200 image/svg+xml', '200 text/html', '200 text/html', '200 text/html']);
+    assert.deepEqual(served, [
+      '200 image/svg+xml',
+      '200 text/html',
+      '200 text/html',
+      '200 text/html',
+    ]);
   });
 
   test('commands answer through window.__corvane.invoke', async () => {
-    assert.deepEqual(await app.invoke('greet', { name: 'Ana' }), { ok: true, value: 'Hola, Ana! Sos un reberendo pelotudo!' });
-    assert.deepEqual(await app.invoke('temporizador', {}), { ok: true, value: 'El temporizador se ha iniciado' });
-    assert.deepEqual(await app.invoke('Greet', {}), { ok: false, error: 'Command Greet not found' });
+    assert.deepEqual(await app.invoke('greet', { name: 'Ana' }), {
+      ok: true,
+      value: 'Hola, Ana! Sos un reberendo pelotudo!',
+    });
+    assert.deepEqual(await app.invoke('temporizador', {}), {
+      ok: true,
+      value: 'El temporizador se ha iniciado',
+    });
+    assert.deepEqual(await app.invoke('Greet', {}), {
+      ok: false,
+      error: 'Command Greet not found',
+    });
     assert.deepEqual(await app.invoke('read_file_list', {}), {
       ok: false,
-      error: 'invalid args `nameFile` for command `read_file_list`: command read_file_list missing required key nameFile',
+      error:
+        'invalid args `nameFile` for command `read_file_list`: command read_file_list missing required key nameFile',
     });
-    assert.deepEqual(await app.invoke('read_file_list', { nameFile: '../x.txt' }), { ok: false, error: 'invalid file name' });
+    assert.deepEqual(await app.invoke('read_file_list', { nameFile: '../x.txt' }), {
+      ok: false,
+      error: 'invalid file name',
+    });
   });
 
   test('the list file round-trips through the data folder', async () => {
-    assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: true, value: '' });
+    assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), {
+      ok: true,
+      value: '',
+    });
     const text = 'Sentadillas;Abdominales día 2';
-    assert.deepEqual(await app.invoke('create_file_list', { text, nameFile: 'list.txt' }), { ok: true, value: null });
-    assert.equal(await readFile(path.join(app.dirs.data, 'com.corvane.app', 'list.txt'), 'utf8'), text);
-    assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: true, value: text });
+    assert.deepEqual(await app.invoke('create_file_list', { text, nameFile: 'list.txt' }), {
+      ok: true,
+      value: null,
+    });
+    assert.equal(
+      await readFile(path.join(app.dirs.data, 'com.corvane.app', 'list.txt'), 'utf8'),
+      text,
+    );
+    assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), {
+      ok: true,
+      value: text,
+    });
   });
 
   test('get_window_size answers the inner size and follows a resize', async () => {
@@ -92,7 +122,7 @@ describe('native host', () => {
     assert.deepEqual(resized.value, inner);
   });
 
-  test('an opener failure answers in the operating system\'s form', async () => {
+  test("an opener failure answers in the operating system's form", async () => {
     // No handler for tel: here; GIO's "not supported" is the system's EOPNOTSUPP.
     assert.deepEqual(await app.invoke('plugin:opener|open_url', { url: 'tel:+34600000000' }), {
       ok: false,
@@ -106,7 +136,10 @@ describe('native host', () => {
       error: 'Command plugin:window|set_size not allowed by ACL',
     });
     // Without a "|" the name is no plug-in call at all.
-    assert.deepEqual(await app.invoke('plugin:foo', {}), { ok: false, error: 'Command plugin:foo not found' });
+    assert.deepEqual(await app.invoke('plugin:foo', {}), {
+      ok: false,
+      error: 'Command plugin:foo not found',
+    });
   });
 
   test('calls without the launch key are refused', async () => {
@@ -124,14 +157,22 @@ describe('native host', () => {
     await app.driver.findElement({ id: 'outside' }).click();
     const log = await waitFor(() => readFile(opened, 'utf8').catch(() => ''));
     assert.equal(log, 'https://example.org/path?q=1\n');
-    assert.equal(await app.driver.executeScript('return location.href'), 'corvane://app/index.html');
+    assert.equal(
+      await app.driver.executeScript('return location.href'),
+      'corvane://app/index.html',
+    );
   });
 
   test('local storage survives a restart', async () => {
-    await app.driver.executeScript("localStorage.setItem('corvane-e2e', 'kept'); sessionStorage.setItem('s', '1')");
+    await app.driver.executeScript(
+      "localStorage.setItem('corvane-e2e', 'kept'); sessionStorage.setItem('s', '1')",
+    );
     assert.equal(await app.driver.executeScript("return sessionStorage.getItem('s')"), '1');
     await app.restart();
-    assert.equal(await app.driver.executeScript("return localStorage.getItem('corvane-e2e')"), 'kept');
+    assert.equal(
+      await app.driver.executeScript("return localStorage.getItem('corvane-e2e')"),
+      'kept',
+    );
     assert.equal(await app.driver.executeScript("return sessionStorage.getItem('s')"), null);
   });
 });
@@ -143,10 +184,21 @@ describe('data folder', () => {
     await writeFile(blocker, 'x');
     const app = await startApp({ dirs, env: { XDG_DATA_HOME: blocker } });
     try {
-      assert.match(app.log, /Corvane cannot use its data folder .*not-a-folder\/com\.corvane\.app: Not a directory \(os error 20\); nothing the page stores/);
+      assert.match(
+        app.log,
+        /Corvane cannot use its data folder .*not-a-folder\/com\.corvane\.app: Not a directory \(os error 20\); nothing the page stores/,
+      );
       // The page runs; its storage lives for this run only, and the list file says why it fails.
-      assert.equal(await app.driver.executeScript("localStorage.setItem('k', 'v'); return localStorage.getItem('k')"), 'v');
-      assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), { ok: false, error: 'Not a directory (os error 20)' });
+      assert.equal(
+        await app.driver.executeScript(
+          "localStorage.setItem('k', 'v'); return localStorage.getItem('k')",
+        ),
+        'v',
+      );
+      assert.deepEqual(await app.invoke('read_file_list', { nameFile: 'list.txt' }), {
+        ok: false,
+        error: 'Not a directory (os error 20)',
+      });
       await app.restart();
       assert.equal(await app.driver.executeScript("return localStorage.getItem('k')"), null);
     } finally {
@@ -162,11 +214,14 @@ describe('window size and scale', () => {
     { scale: '2', initial: [2048, 1536], shrunk: [1200, 800] },
   ]) {
     test(`at scale ${scale} the window opens at ${initial} and keeps a minimum of 1024x768 physical pixels`, async () => {
-      const app = await startApp({ env: { GDK_SCALE: scale }, args: ['--help', '--display=:4242', 'extra'] });
+      const app = await startApp({
+        env: { GDK_SCALE: scale },
+        args: ['--help', '--display=:4242', 'extra'],
+      });
       try {
         assert.deepEqual(await app.invoke('get_window_size', {}), { ok: true, value: initial });
         await app.driver.manage().window().setRect({ width: 600, height: 400 });
-        await sleep(300);  // give a refused shrink the time a granted one would take
+        await sleep(300); // give a refused shrink the time a granted one would take
         const answer = await waitFor(async () => {
           const size = await app.invoke('get_window_size', {});
           return size.value[0] !== initial[0] || scale === '1' ? size : null;
@@ -185,12 +240,20 @@ describe('developer tools', () => {
   async function contextMenuHeight(env) {
     const app = await startApp({ env });
     try {
-      const visible = () => sh('xdotool', ['search', '--onlyvisible', '--maxdepth', '1', '--name', '']).split('\n');
+      const visible = () =>
+        sh('xdotool', ['search', '--onlyvisible', '--maxdepth', '1', '--name', '']).split('\n');
       const before = visible();
-      const window = sh('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).split('\n')[0];
+      const window = sh('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).split(
+        '\n',
+      )[0];
       sh('xdotool', ['mousemove', '--window', window, '500', '400', 'click', '3']);
-      const menu = await waitFor(() => visible().find((w) => !before.includes(w)
-        && /Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', w]))[1] > 20));
+      const menu = await waitFor(() =>
+        visible().find(
+          (w) =>
+            !before.includes(w) &&
+            /Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', w]))[1] > 20,
+        ),
+      );
       assert.ok(menu, 'no context menu appeared');
       return Number(/Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', menu]))[1]);
     } finally {
@@ -214,9 +277,14 @@ describe('load', () => {
     await writeFile(path.join(folder, 'list.txt'), names.join(';'));
     const app = await startApp({ dirs });
     try {
-      const items = () => app.driver.executeScript(
-        "return [...document.querySelectorAll('#container-list-items .item')].map((e) => e.textContent)");
-      assert.ok(await waitFor(async () => (await items()).length === 1000, 20000), 'the catalogue was not drawn');
+      const items = () =>
+        app.driver.executeScript(
+          "return [...document.querySelectorAll('#container-list-items .item')].map((e) => e.textContent)",
+        );
+      assert.ok(
+        await waitFor(async () => (await items()).length === 1000, 20000),
+        'the catalogue was not drawn',
+      );
       assert.deepEqual(await items(), names);
 
       await app.driver.manage().setTimeouts({ script: 120000 });
@@ -235,18 +303,29 @@ describe('load', () => {
           }
           done([...document.querySelectorAll('.item-draggabled span')].map((e) => e.textContent));
         })();`);
-      assert.deepEqual(cards, Array.from({ length: 200 }, (_, i) => names[i * 5]));
+      assert.deepEqual(
+        cards,
+        Array.from({ length: 200 }, (_, i) => names[i * 5]),
+      );
 
       // One more item through the form: the page reads the long text, appends, writes it back.
       await app.driver.findElement({ css: '.btn-new-item' }).click();
-      await app.driver.findElement({ css: '#form-additem input[type=text]' }).sendKeys('Plancha final');
+      await app.driver
+        .findElement({ css: '#form-additem input[type=text]' })
+        .sendKeys('Plancha final');
       await app.driver.findElement({ css: '#form-additem button[type=submit]' }).click();
       const expected = [...names, 'Plancha final'].join(';');
       const listFile = path.join(folder, 'list.txt');
-      assert.ok(await waitFor(async () => (await readFile(listFile, 'utf8')) === expected), 'the file did not get the new item');
+      assert.ok(
+        await waitFor(async () => (await readFile(listFile, 'utf8')) === expected),
+        'the file did not get the new item',
+      );
 
       await app.restart();
-      assert.ok(await waitFor(async () => (await items()).length === 1001, 20000), 'the catalogue was not drawn again');
+      assert.ok(
+        await waitFor(async () => (await items()).length === 1001, 20000),
+        'the catalogue was not drawn again',
+      );
       assert.deepEqual(await items(), [...names, 'Plancha final']);
     } finally {
       await app.stop();

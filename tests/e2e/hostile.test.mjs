@@ -43,9 +43,12 @@ describe('hostile content', () => {
     server = http.createServer((request, response) => {
       requests.push(`${request.method} ${request.url}`);
       const url = new URL(request.url, origin);
-      const page = url.pathname === '/frame.html' ? FRAME
-        : url.pathname === '/top.html' ? TOP_NAVIGATOR(`${origin}/away.html?by=frame`)
-          : '<!doctype html><title>away</title><p>elsewhere</p>';
+      const page =
+        url.pathname === '/frame.html'
+          ? FRAME
+          : url.pathname === '/top.html'
+            ? TOP_NAVIGATOR(`${origin}/away.html?by=frame`)
+            : '<!doctype html><title>away</title><p>elsewhere</p>';
       response.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
       response.end(page);
     });
@@ -63,12 +66,16 @@ describe('hostile content', () => {
   });
 
   // Adds an iframe to the page and waits for its first message.
-  const frameReport = (src) => app.driver.executeAsyncScript(`const [src, done] = arguments;
+  const frameReport = (src) =>
+    app.driver.executeAsyncScript(
+      `const [src, done] = arguments;
     window.addEventListener('message', (event) => done(event.data), { once: true });
     const frame = document.createElement('iframe');
     frame.src = src;
     document.body.append(frame);
-    setTimeout(() => done('no report'), 8000);`, src);
+    setTimeout(() => done('no report'), 8000);`,
+      src,
+    );
 
   test('a frame of another origin loads but cannot call a command or reach the key', async () => {
     const report = await frameReport(`${origin}/frame.html`);
@@ -83,20 +90,29 @@ describe('hostile content', () => {
       bytes: refused,
     });
     // The page itself still calls as before.
-    assert.deepEqual(await app.invoke('greet', { name: 'Ana' }), { ok: true, value: 'Hola, Ana! Sos un reberendo pelotudo!' });
+    assert.deepEqual(await app.invoke('greet', { name: 'Ana' }), {
+      ok: true,
+      value: 'Hola, Ana! Sos un reberendo pelotudo!',
+    });
   });
 
   test('the main frame stays on the page whatever tries to move it', async () => {
     const attempts = [
       ['location', (to) => `location.href = ${JSON.stringify(to)}`],
       ['location.replace', (to) => `location.replace(${JSON.stringify(to)})`],
-      ['form post', (to) => `const form = document.createElement('form');
+      [
+        'form post',
+        (to) => `const form = document.createElement('form');
         form.method = 'post'; form.action = ${JSON.stringify(to)};
         const field = document.createElement('input'); field.name = 'x'; field.value = 'y'; form.append(field);
-        document.body.append(form); form.submit();`],
-      ['meta refresh', (to) => `const meta = document.createElement('meta');
+        document.body.append(form); form.submit();`,
+      ],
+      [
+        'meta refresh',
+        (to) => `const meta = document.createElement('meta');
         meta.httpEquiv = 'refresh'; meta.content = '0;url=' + ${JSON.stringify(to)};
-        document.head.append(meta);`],
+        document.head.append(meta);`,
+      ],
       ['window.open', (to) => `window.open(${JSON.stringify(to)}, '_self')`],
       ['window.open new', (to) => `window.open(${JSON.stringify(to)})`],
       ['data address', () => "location.href = 'data:text/html,<p>elsewhere'"],
@@ -108,17 +124,27 @@ describe('hostile content', () => {
       await app.driver.executeScript(script(`${origin}/away.html?by=${encodeURIComponent(how)}`));
       await sleep(1500);
       const state = await app.driver.executeScript(
-        'return { href: location.href, mark: window.__mark, invoke: typeof (window.__corvane && window.__corvane.invoke) }');
-      assert.deepEqual(state, { href: 'corvane://app/index.html', mark: 1, invoke: 'function' }, how);
+        'return { href: location.href, mark: window.__mark, invoke: typeof (window.__corvane && window.__corvane.invoke) }',
+      );
+      assert.deepEqual(
+        state,
+        { href: 'corvane://app/index.html', mark: 1, invoke: 'function' },
+        how,
+      );
       assert.equal((await app.driver.getAllWindowHandles()).length, 1, how);
     }
     // A frame of another origin trying to move the top frame gets no further.
     const outcome = await frameReport(`${origin}/top.html`);
     assert.ok(['tried', 'blocked SecurityError'].includes(outcome), String(outcome));
     await sleep(1500);
-    assert.equal(await app.driver.executeScript('return location.href + (window.__mark ? "+mark" : "")'),
-      'corvane://app/index.html+mark');
-    assert.deepEqual(await app.invoke('temporizador', {}), { ok: true, value: 'El temporizador se ha iniciado' });
+    assert.equal(
+      await app.driver.executeScript('return location.href + (window.__mark ? "+mark" : "")'),
+      'corvane://app/index.html+mark',
+    );
+    assert.deepEqual(await app.invoke('temporizador', {}), {
+      ok: true,
+      value: 'El temporizador se ha iniciado',
+    });
   });
 
   test('a page script cannot obtain the key', async () => {
@@ -195,6 +221,9 @@ describe('hostile content', () => {
       }
       done(out);`);
     assert.ok(!answers.includes('answered'), JSON.stringify(answers));
-    assert.deepEqual(await app.invoke('greet', { name: 'still here' }), { ok: true, value: 'Hola, still here! Sos un reberendo pelotudo!' });
+    assert.deepEqual(await app.invoke('greet', { name: 'still here' }), {
+      ok: true,
+      value: 'Hola, still here! Sos un reberendo pelotudo!',
+    });
   });
 });

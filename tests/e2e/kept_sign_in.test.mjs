@@ -27,50 +27,105 @@ async function waitFor(check, what, timeout = 10000) {
 
 function makeCertificates(dir) {
   const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'ignore' });
-  run('req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'ca.key',
-    '-out', 'ca.pem', '-days', '1', '-subj', '/CN=Corvane test CA');
-  run('req', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', 'server.key',
-    '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  run(
+    'req',
+    '-x509',
+    '-newkey',
+    'ec',
+    '-pkeyopt',
+    'ec_paramgen_curve:prime256v1',
+    '-nodes',
+    '-keyout',
+    'ca.key',
+    '-out',
+    'ca.pem',
+    '-days',
+    '1',
+    '-subj',
+    '/CN=Corvane test CA',
+  );
+  run(
+    'req',
+    '-newkey',
+    'ec',
+    '-pkeyopt',
+    'ec_paramgen_curve:prime256v1',
+    '-nodes',
+    '-keyout',
+    'server.key',
+    '-out',
+    'server.csr',
+    '-subj',
+    '/CN=127.0.0.1',
+  );
   execFileSync('sh', ['-c', 'printf "subjectAltName=IP:127.0.0.1\\n" > san.ext'], { cwd: dir });
-  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out',
-    'server.pem', '-days', '1', '-extfile', 'san.ext');
+  run(
+    'x509',
+    '-req',
+    '-in',
+    'server.csr',
+    '-CA',
+    'ca.pem',
+    '-CAkey',
+    'ca.key',
+    '-CAcreateserial',
+    '-out',
+    'server.pem',
+    '-days',
+    '1',
+    '-extfile',
+    'san.ext',
+  );
 }
 
 describe('staying signed in', () => {
   let app;
   let server;
   let keptFile;
-  const answers = [];  // token endpoint answers, taken in order
-  const forms = [];    // the token requests' form pairs
+  const answers = []; // token endpoint answers, taken in order
+  const forms = []; // the token requests' form pairs
 
   before(async () => {
     const dirs = await makeDirs();
     makeCertificates(dirs.root);
-    server = https.createServer({
-      key: await readFile(path.join(dirs.root, 'server.key')),
-      cert: await readFile(path.join(dirs.root, 'server.pem')),
-    }, (request, response) => {
-      const url = new URL(request.url, 'https://127.0.0.1');
-      if (url.pathname === '/authorize') {
-        const state = url.searchParams.get('state');
-        response.writeHead(302, { Location: `http://127.0.0.1:8888/callback?code=secret-code-1&state=${state}` }).end();
-        return;
-      }
-      let body = '';
-      request.on('data', (d) => { body += d; });
-      request.on('end', () => {
-        forms.push(Object.fromEntries(new URLSearchParams(body)));
-        const { status, json } = answers.shift();
-        response.writeHead(status, { 'Content-Type': 'application/json' }).end(JSON.stringify(json));
-      });
-    });
+    server = https.createServer(
+      {
+        key: await readFile(path.join(dirs.root, 'server.key')),
+        cert: await readFile(path.join(dirs.root, 'server.pem')),
+      },
+      (request, response) => {
+        const url = new URL(request.url, 'https://127.0.0.1');
+        if (url.pathname === '/authorize') {
+          const state = url.searchParams.get('state');
+          response
+            .writeHead(302, {
+              Location: `http://127.0.0.1:8888/callback?code=secret-code-1&state=${state}`,
+            })
+            .end();
+          return;
+        }
+        let body = '';
+        request.on('data', (d) => {
+          body += d;
+        });
+        request.on('end', () => {
+          forms.push(Object.fromEntries(new URLSearchParams(body)));
+          const { status, json } = answers.shift();
+          response
+            .writeHead(status, { 'Content-Type': 'application/json' })
+            .end(JSON.stringify(json));
+        });
+      },
+    );
     await new Promise((r) => server.listen(0, '127.0.0.1', r));
 
     // The stand-in browser follows the accounts service's redirect to the app.
     const browser = path.join(dirs.root, 'browser.sh');
-    await writeFile(browser,
+    await writeFile(
+      browser,
       `#!/bin/sh\nexec curl -s -o /dev/null --retry 20 --retry-connrefused --retry-delay 0 ` +
-      `--cacert '${path.join(dirs.root, 'ca.pem')}' -L "$1" >/dev/null 2>&1 &\n`);
+        `--cacert '${path.join(dirs.root, 'ca.pem')}' -L "$1" >/dev/null 2>&1 &\n`,
+    );
     await chmod(browser, 0o755);
     await registerStandInBrowser(dirs, browser);
     keptFile = path.join(dirs.data, 'com.corvane.app', 'spotify-sign-in.json');
@@ -94,28 +149,60 @@ describe('staying signed in', () => {
   });
 
   test('a sign-in keeps its refresh token privately; a refresh trades it and keeps the rotated one', async () => {
-    answers.push({ status: 200, json: { access_token: 'secret-access-1', token_type: 'Bearer', expires_in: 3600, refresh_token: 'secret-refresh-1' } });
+    answers.push({
+      status: 200,
+      json: {
+        access_token: 'secret-access-1',
+        token_type: 'Bearer',
+        expires_in: 3600,
+        refresh_token: 'secret-refresh-1',
+      },
+    });
     const login = await app.invoke('login_spotify', { clientId: CLIENT });
     assert.equal(login.ok, true, login.error);
     // The page gets the token result without the refresh token, which stays native.
-    assert.equal(login.value, '{"access_token":"secret-access-1","token_type":"bearer","expires_in":3600}');
+    assert.equal(
+      login.value,
+      '{"access_token":"secret-access-1","token_type":"bearer","expires_in":3600}',
+    );
 
     assert.equal((await stat(keptFile)).mode & 0o777, 0o600);
-    assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), { [CLIENT]: 'secret-refresh-1' });
+    assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), {
+      [CLIENT]: 'secret-refresh-1',
+    });
     assert.doesNotMatch(app.log, /secret-/, 'nothing secret on the app output');
 
-    answers.push({ status: 200, json: { access_token: 'A2', token_type: 'Bearer', expires_in: 3600, refresh_token: 'R2' } });
+    answers.push({
+      status: 200,
+      json: { access_token: 'A2', token_type: 'Bearer', expires_in: 3600, refresh_token: 'R2' },
+    });
     const refreshed = await app.invoke('refresh_spotify', { clientId: CLIENT });
-    assert.deepEqual(refreshed, { ok: true, value: '{"access_token":"A2","token_type":"bearer","expires_in":3600}' });
-    assert.deepEqual(forms.at(-1), { grant_type: 'refresh_token', refresh_token: 'secret-refresh-1', client_id: CLIENT });
+    assert.deepEqual(refreshed, {
+      ok: true,
+      value: '{"access_token":"A2","token_type":"bearer","expires_in":3600}',
+    });
+    assert.deepEqual(forms.at(-1), {
+      grant_type: 'refresh_token',
+      refresh_token: 'secret-refresh-1',
+      client_id: CLIENT,
+    });
     assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), { [CLIENT]: 'R2' });
   });
 
   test('an ended grant forgets the kept token; sign-out leaves nothing kept', async () => {
-    answers.push({ status: 400, json: { error: 'invalid_grant', error_description: 'Refresh token revoked' } });
-    assert.deepEqual(await app.invoke('refresh_spotify', { clientId: CLIENT }), { ok: false, error: 'Sign-in expired' });
+    answers.push({
+      status: 400,
+      json: { error: 'invalid_grant', error_description: 'Refresh token revoked' },
+    });
+    assert.deepEqual(await app.invoke('refresh_spotify', { clientId: CLIENT }), {
+      ok: false,
+      error: 'Sign-in expired',
+    });
     await assert.rejects(stat(keptFile));
-    assert.deepEqual(await app.invoke('refresh_spotify', { clientId: CLIENT }), { ok: false, error: 'No kept sign-in' });
+    assert.deepEqual(await app.invoke('refresh_spotify', { clientId: CLIENT }), {
+      ok: false,
+      error: 'No kept sign-in',
+    });
 
     await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'R3' }), { mode: 0o600 });
     assert.deepEqual(await app.invoke('forget_spotify', {}), { ok: true, value: null });
@@ -124,12 +211,23 @@ describe('staying signed in', () => {
 
   // Reloads the page with an expired token record: its start-up finds the kept sign-in.
   async function restartExpired() {
-    await app.driver.executeScript(`localStorage.setItem(arguments[0], arguments[1]); location.reload();`,
-      TOKEN_KEY, JSON.stringify({ access_token: 'secret-stale', expires_at: Date.now() - 1000 }));
-    await waitFor(() => app.driver.executeScript('return document.readyState === "complete" && !!document.getElementById("setting-icon")')
-      .catch(() => false), 'the page after reload');
+    await app.driver.executeScript(
+      `localStorage.setItem(arguments[0], arguments[1]); location.reload();`,
+      TOKEN_KEY,
+      JSON.stringify({ access_token: 'secret-stale', expires_at: Date.now() - 1000 }),
+    );
+    await waitFor(
+      () =>
+        app.driver
+          .executeScript(
+            'return document.readyState === "complete" && !!document.getElementById("setting-icon")',
+          )
+          .catch(() => false),
+      'the page after reload',
+    );
   }
-  const record = () => app.driver.executeScript('return JSON.parse(localStorage.getItem(arguments[0]))', TOKEN_KEY);
+  const record = () =>
+    app.driver.executeScript('return JSON.parse(localStorage.getItem(arguments[0]))', TOKEN_KEY);
   async function menu() {
     await (await app.driver.findElement(By.id('setting-icon'))).click();
     const buttons = await app.driver.findElements(By.css('#setting-option button'));
@@ -139,16 +237,25 @@ describe('staying signed in', () => {
 
   test('the page: an expired record at start refreshes without the browser; sign-out leaves nothing kept', async () => {
     await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-5' }), { mode: 0o600 });
-    answers.push({ status: 200, json: { access_token: 'secret-access-5', token_type: 'Bearer', expires_in: 3600 } });
+    answers.push({
+      status: 200,
+      json: { access_token: 'secret-access-5', token_type: 'Bearer', expires_in: 3600 },
+    });
     const before = forms.length;
     await restartExpired();
-    const renewed = await waitFor(async () => (await record())?.access_token === 'secret-access-5' && record(), 'a new record');
+    const renewed = await waitFor(
+      async () => (await record())?.access_token === 'secret-access-5' && record(),
+      'a new record',
+    );
     assert.ok(renewed.expires_at > Date.now() + 3000_000);
     assert.equal(forms.length, before + 1);
     assert.equal(forms.at(-1).grant_type, 'refresh_token');
 
     const { texts, buttons } = await menu();
-    assert.ok(texts.some((t) => t.includes('Cerrar Sesión de Spotify')), texts.join('|'));
+    assert.ok(
+      texts.some((t) => t.includes('Cerrar Sesión de Spotify')),
+      texts.join('|'),
+    );
     await buttons.at(-1).click();
     await waitFor(async () => !(await stat(keptFile).catch(() => null)), 'the kept sign-in to go');
     assert.equal(await record(), null);
@@ -158,12 +265,22 @@ describe('staying signed in', () => {
     await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-6' }), { mode: 0o600 });
     answers.push({ status: 400, json: { error: 'invalid_grant' } });
     await restartExpired();
-    const alert = await waitFor(() => app.driver.switchTo().alert().catch(() => null), 'an alert');
+    const alert = await waitFor(
+      () =>
+        app.driver
+          .switchTo()
+          .alert()
+          .catch(() => null),
+      'an alert',
+    );
     assert.match(await alert.getText(), /Vuelva a iniciar sesión/);
     await alert.accept();
     assert.equal(await record(), null);
     await assert.rejects(stat(keptFile));
     const { texts } = await menu();
-    assert.ok(texts.some((t) => t.includes('Iniciar sesión en Spotify')), texts.join('|'));
+    assert.ok(
+      texts.some((t) => t.includes('Iniciar sesión en Spotify')),
+      texts.join('|'),
+    );
   });
 });

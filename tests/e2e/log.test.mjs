@@ -33,9 +33,14 @@ const dialogWindow = () =>
     }
   }, 'the save dialog');
 
-const record = (daysAgo, minutes, routine) => JSON.stringify({
-  at: new Date(Date.now() - daysAgo * 86_400_000).toISOString(), routine, entries: 3, cycles: 1, activeSeconds: minutes * 60,
-});
+const record = (daysAgo, minutes, routine) =>
+  JSON.stringify({
+    at: new Date(Date.now() - daysAgo * 86_400_000).toISOString(),
+    routine,
+    entries: 3,
+    cycles: 1,
+    activeSeconds: minutes * 60,
+  });
 
 describe('training log', () => {
   let app;
@@ -45,21 +50,38 @@ describe('training log', () => {
     const dirs = await makeDirs();
     logFile = path.join(dirs.data, 'com.corvane.app', 'training-log.jsonl');
     await mkdir(path.dirname(logFile), { recursive: true, mode: 0o700 });
-    await writeFile(logFile, [record(0, 20, 'Piernas'), '{"at":"2026-12-0', record(9, 35, 'Core'), ''].join('\n'));
+    await writeFile(
+      logFile,
+      [record(0, 20, 'Piernas'), '{"at":"2026-12-0', record(9, 35, 'Core'), ''].join('\n'),
+    );
     app = await startApp({ dirs });
   });
-  after(async () => { await app?.stop(); });
+  after(async () => {
+    await app?.stop();
+  });
 
   const click = async (css) => (await app.driver.findElement(By.css(css))).click();
-  const texts = (css) => app.driver.executeScript(
-    'return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', css);
+  const texts = (css) =>
+    app.driver.executeScript(
+      'return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)',
+      css,
+    );
 
   test('records are appended as lines; a damaged line is skipped and the rest shown', async () => {
-    const appended = await app.invoke('append_training_log',
-      { record: JSON.stringify({ at: new Date().toISOString(), routine: 'Brazos', entries: 2, cycles: 1, activeSeconds: 300 }) });
+    const appended = await app.invoke('append_training_log', {
+      record: JSON.stringify({
+        at: new Date().toISOString(),
+        routine: 'Brazos',
+        entries: 2,
+        cycles: 1,
+        activeSeconds: 300,
+      }),
+    });
     assert.deepEqual(appended, { ok: true, value: null });
-    assert.deepEqual(await app.invoke('append_training_log', { record: '[1,2]' }),
-      { ok: false, error: 'a training record must be a JSON object' });
+    assert.deepEqual(await app.invoke('append_training_log', { record: '[1,2]' }), {
+      ok: false,
+      error: 'a training record must be a JSON object',
+    });
     const lines = (await readFile(logFile, 'utf8')).split('\n');
     assert.equal(lines.length, 5);
     assert.equal(JSON.parse(lines[3]).routine, 'Brazos');
@@ -68,7 +90,10 @@ describe('training log', () => {
     await click('#log-open');
     await waitFor(async () => (await texts('#training-log tbody tr')).length === 2, 'two sessions');
     assert.deepEqual(await texts('#training-log tbody td:nth-child(2)'), ['Piernas', 'Core']);
-    assert.equal((await app.driver.findElements(By.css('#training-log .log-chart-bar'))).length, 28);
+    assert.equal(
+      (await app.driver.findElements(By.css('#training-log .log-chart-bar'))).length,
+      28,
+    );
     assert.match((await texts('.log-totals'))[0], /Esta semana: \d+ min/);
   });
 
@@ -81,12 +106,17 @@ describe('training log', () => {
     xdotool('key', 'ctrl+a');
     xdotool('type', '--delay', '10', target);
     xdotool('key', 'Return');
-    const note = await waitFor(async () => (await texts('.log-note'))[0]?.startsWith('Guardado') && texts('.log-note'),
-      'the saved note');
+    const note = await waitFor(
+      async () => (await texts('.log-note'))[0]?.startsWith('Guardado') && texts('.log-note'),
+      'the saved note',
+    );
     assert.equal(note[0], `Guardado en ${target}`);
     const csv = (await readFile(target, 'utf8')).split('\r\n');
     assert.equal(csv[0], 'fecha,hora,rutina,entradas,ciclos,minutos activos');
-    assert.deepEqual(csv.slice(1, -1).map((line) => line.split(',')[2]), ['Core', 'Piernas']);
+    assert.deepEqual(
+      csv.slice(1, -1).map((line) => line.split(',')[2]),
+      ['Core', 'Piernas'],
+    );
 
     await click('#training-log .log-actions button');
     const again = await dialogWindow();
@@ -101,13 +131,21 @@ describe('training log', () => {
       const themed = await startApp({ env: { GTK_THEME: theme }, dirs: app.dirs });
       try {
         await (await themed.driver.findElement(By.css('#log-open'))).click();
-        await waitFor(async () => (await themed.driver.findElements(By.css('#training-log tbody tr'))).length > 0, 'sessions');
-        const look = await themed.driver.executeScript(`const v = getComputedStyle(document.getElementById('training-log'));
+        await waitFor(
+          async () =>
+            (await themed.driver.findElements(By.css('#training-log tbody tr'))).length > 0,
+          'sessions',
+        );
+        const look = await themed.driver
+          .executeScript(`const v = getComputedStyle(document.getElementById('training-log'));
           return { background: v.backgroundColor, color: v.color }`);
         assert.notEqual(look.background, look.color);
         if (process.env.CORVANE_SCREENSHOTS) {
-          execFileSync('import', ['-window', 'root',
-            path.join(process.env.CORVANE_SCREENSHOTS, `log-${theme.replace(':', '-')}.png`)]);
+          execFileSync('import', [
+            '-window',
+            'root',
+            path.join(process.env.CORVANE_SCREENSHOTS, `log-${theme.replace(':', '-')}.png`),
+          ]);
         }
       } finally {
         await themed.quit();

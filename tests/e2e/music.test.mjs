@@ -15,7 +15,13 @@ import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
-import { SDK_DEVICE, TOKEN, startFakeAccounts, startFakeSpotify, track } from './lib/fake_spotify.mjs';
+import {
+  SDK_DEVICE,
+  TOKEN,
+  startFakeAccounts,
+  startFakeSpotify,
+  track,
+} from './lib/fake_spotify.mjs';
 
 const CLIENT_ID = '0123456789abcdef0123456789abcdef';
 const TOKEN_KEY = 'spotify_token_data';
@@ -49,38 +55,60 @@ window.__e2e = {
 // One app with a fake Spotify, shared by a group of tests.
 async function musicApp({ env = {}, dirs } = {}) {
   const fake = await startFakeSpotify();
-  const app = await startApp({ dirs, env: { ...fake.env, CORVANE_SPOTIFY_CLIENT_ID: CLIENT_ID, ...env } });
+  const app = await startApp({
+    dirs,
+    env: { ...fake.env, CORVANE_SPOTIFY_CLIENT_ID: CLIENT_ID, ...env },
+  });
   const m = { app, fake };
   m.run = (script, ...args) => app.driver.executeScript(script, ...args);
   m.text = (css) => m.run('return __e2e.text(arguments[0])', css);
-  m.click = async (css) => (await waitFor(async () => (await app.driver.findElements(By.css(css)))[0], 5000, css)).click();
+  m.click = async (css) =>
+    (await waitFor(async () => (await app.driver.findElements(By.css(css)))[0], 5000, css)).click();
   // Clicks the first `css` element whose text holds `text`; lists redraw as
   // answers arrive, so a lookup that went stale is simply tried again.
   m.clickText = async (css, text) => {
-    await waitFor(async () => {
-      try {
-        const element = await app.driver.executeScript(
-          'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1])) ?? null',
-          css, text);
-        if (!element) return false;
-        await element.click();
-        return true;
-      } catch (error) {
-        if (error.name === 'StaleElementReferenceError' || /stale/i.test(error.message)) return false;
-        throw error;
-      }
-    }, 5000, `${css} "${text}"`);
+    await waitFor(
+      async () => {
+        try {
+          const element = await app.driver.executeScript(
+            'return [...document.querySelectorAll(arguments[0])].find((e) => e.textContent.includes(arguments[1])) ?? null',
+            css,
+            text,
+          );
+          if (!element) return false;
+          await element.click();
+          return true;
+        } catch (error) {
+          if (error.name === 'StaleElementReferenceError' || /stale/i.test(error.message))
+            return false;
+          throw error;
+        }
+      },
+      5000,
+      `${css} "${text}"`,
+    );
   };
   m.exists = async (css) => (await app.driver.findElements(By.css(css))).length > 0;
   m.alert = async (timeout = 5000) => {
-    const alert = await waitFor(() => app.driver.switchTo().alert().catch(() => null), timeout, 'an alert');
+    const alert = await waitFor(
+      () =>
+        app.driver
+          .switchTo()
+          .alert()
+          .catch(() => null),
+      timeout,
+      'an alert',
+    );
     const text = await alert.getText();
     await alert.accept();
     return text;
   };
   m.noAlert = async (ms = 500) => {
     await sleep(ms);
-    const alert = await app.driver.switchTo().alert().catch(() => null);
+    const alert = await app.driver
+      .switchTo()
+      .alert()
+      .catch(() => null);
     if (alert) {
       const text = await alert.getText();
       await alert.accept();
@@ -89,11 +117,22 @@ async function musicApp({ env = {}, dirs } = {}) {
   };
   // Reloads the page with `stored` as the token record (or none) and runs its start-up again.
   m.reload = async (stored = undefined, extra = {}) => {
-    await m.run(`localStorage.clear();
+    await m.run(
+      `localStorage.clear();
       for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);
-      location.reload();`, { ...(stored === undefined ? {} : { [TOKEN_KEY]: stored }), ...extra });
-    await waitFor(() => m.run('return document.readyState === "complete" && !!document.getElementById("setting-icon")')
-      .catch(() => false), 10000, 'the page after reload');
+      location.reload();`,
+      { ...(stored === undefined ? {} : { [TOKEN_KEY]: stored }), ...extra },
+    );
+    await waitFor(
+      () =>
+        m
+          .run(
+            'return document.readyState === "complete" && !!document.getElementById("setting-icon")',
+          )
+          .catch(() => false),
+      10000,
+      'the page after reload',
+    );
     await m.run(HELPERS);
   };
   m.signedIn = async (expiresIn = 3600_000) => {
@@ -114,8 +153,12 @@ async function musicApp({ env = {}, dirs } = {}) {
 
 describe('session and settings menu', () => {
   let m;
-  before(async () => { m = await musicApp(); });
-  after(async () => { await m?.stop(); });
+  before(async () => {
+    m = await musicApp();
+  });
+  after(async () => {
+    await m?.stop();
+  });
 
   test('restore: a future expiry signs in without asking anybody; the menu offers the signed-in buttons', async () => {
     const reloaded = Date.now();
@@ -126,14 +169,20 @@ describe('session and settings menu', () => {
     await waitFor(() => m.fake.requests.length > 0, 8000, 'the first poll');
     const [first] = m.fake.requests;
     assert.equal(`${first.method} ${first.path}`, 'GET /v1/me/player');
-    assert.ok(first.at - reloaded >= 2900, `first request ${first.at - reloaded} ms after the reload`);
+    assert.ok(
+      first.at - reloaded >= 2900,
+      `first request ${first.at - reloaded} ms after the reload`,
+    );
     assert.equal(m.fake.sdkLoads, 1);
     await m.click('#setting-icon');
   });
 
   test('restore: expired, malformed and null records, and the old key, leave the page signed out and clean', async () => {
     const cases = [
-      [JSON.stringify({ access_token: TOKEN, expires_at: Date.now() - 1 }), { spotify_access_token: 'old' }],
+      [
+        JSON.stringify({ access_token: TOKEN, expires_at: Date.now() - 1 }),
+        { spotify_access_token: 'old' },
+      ],
       [JSON.stringify({ access_token: TOKEN }), {}],
       ['{broken', { spotify_access_token: 'old' }],
       ['null', {}],
@@ -149,7 +198,9 @@ describe('session and settings menu', () => {
   });
 
   test('sign-out hides the bar, stops the poll and disconnects the player', async () => {
-    m.fake.devices = [{ id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true }];
+    m.fake.devices = [
+      { id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true },
+    ];
     m.fake.play(track('t1', 'Canción uno'), { progress: 10_000 });
     await m.signedIn();
     await waitFor(() => m.exists('.player-spotify'), 6000, 'the bar');
@@ -163,7 +214,9 @@ describe('session and settings menu', () => {
     const polls = m.fake.seen('GET', '/v1/me/player').length;
     await sleep(4000);
     assert.equal(m.fake.seen('GET', '/v1/me/player').length, polls, 'no poll after sign-out');
-    const sdk = await m.run('return { calls: __fakeSdk.calls, loads: __fakeSdk.loads, players: __fakeSdk.players.length }');
+    const sdk = await m.run(
+      'return { calls: __fakeSdk.calls, loads: __fakeSdk.loads, players: __fakeSdk.players.length }',
+    );
     assert.deepEqual(sdk, { calls: ['connect', 'disconnect'], loads: 1, players: 1 });
   });
 
@@ -210,8 +263,18 @@ describe('sign-in through the browser', () => {
   async function signInFromMenu() {
     await m.menu();
     await m.click('.login-spotify');
-    const early = await m.app.driver.switchTo().alert().then((a) => a.getText(), () => null);
-    assert.equal(early, null, `no alert before the browser has answered (${JSON.stringify(accounts.next)} ${accounts.opened.length})`);
+    const early = await m.app.driver
+      .switchTo()
+      .alert()
+      .then(
+        (a) => a.getText(),
+        () => null,
+      );
+    assert.equal(
+      early,
+      null,
+      `no alert before the browser has answered (${JSON.stringify(accounts.next)} ${accounts.opened.length})`,
+    );
     assert.equal(await m.exists('#setting-option'), false, 'the menu closes at once');
   }
 
@@ -221,7 +284,11 @@ describe('sign-in through the browser', () => {
       await signInFromMenu();
       const text = await m.alert(15000);
       assert.match(text, /^Login Failed: ./);
-      if (plan.status) assert.match(text, /^Login Failed: Server returned error response\n\nEl servicio de cuentas/);
+      if (plan.status)
+        assert.match(
+          text,
+          /^Login Failed: Server returned error response\n\nEl servicio de cuentas/,
+        );
       else assert.match(text, /^Login Failed: No code found\n\nSpotify no concedió el acceso/);
       assert.deepEqual(await m.run('return Object.keys(localStorage)'), []);
       assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify']);
@@ -230,9 +297,19 @@ describe('sign-in through the browser', () => {
   });
 
   test('a sign-in stores the record, shows the bar from the poll, and the token never reaches the console', async () => {
-    m.fake.devices = [{ id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true }];
+    m.fake.devices = [
+      { id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true },
+    ];
     m.fake.play(track('t1', 'Canción uno'), { progress: 10_000 });
-    accounts.next = { token: { access_token: TOKEN, token_type: 'Bearer', expires_in: 3600, refresh_token: 'refresh-secret', scope: 'streaming' } };
+    accounts.next = {
+      token: {
+        access_token: TOKEN,
+        token_type: 'Bearer',
+        expires_in: 3600,
+        refresh_token: 'refresh-secret',
+        scope: 'streaming',
+      },
+    };
     await m.run(`window.__consoleLines = [];
       for (const level of ['log', 'error', 'warn', 'info']) {
         const original = console[level].bind(console);
@@ -250,7 +327,10 @@ describe('sign-in through the browser', () => {
     await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
     assert.deepEqual(await m.text('.track-name'), ['Canción uno']);
     const lines = await m.run('return __consoleLines');
-    assert.ok(!lines.some((l) => l.includes(TOKEN) || l.includes('refresh-secret')), lines.join('\n'));
+    assert.ok(
+      !lines.some((l) => l.includes(TOKEN) || l.includes('refresh-secret')),
+      lines.join('\n'),
+    );
   });
 
   test('sign-out and a new sign-in reuse the one SDK player', async () => {
@@ -259,7 +339,9 @@ describe('sign-in through the browser', () => {
     accounts.next = { token: { access_token: TOKEN, token_type: 'Bearer', expires_in: 3600 } };
     await signInFromMenu();
     assert.equal(await m.alert(15000), 'Login Successful!');
-    const sdk = await m.run('return { loads: __fakeSdk.loads, players: __fakeSdk.players.length, calls: __fakeSdk.calls }');
+    const sdk = await m.run(
+      'return { loads: __fakeSdk.loads, players: __fakeSdk.players.length, calls: __fakeSdk.calls }',
+    );
     assert.deepEqual(sdk, { loads: 1, players: 1, calls: ['connect', 'disconnect', 'connect'] });
     assert.equal(m.fake.sdkLoads, 1);
     await m.menu();
@@ -278,7 +360,8 @@ describe('sign-in through the browser', () => {
     assert.equal(await m.exists('.login-spotify'), false);
     const probe = await m.app.invoke('greet', { name: 'x' });
     assert.equal(probe.ok, true, 'the page stays usable');
-    const known = await m.run(`return window.__corvane.invoke('cancel_login_spotify', {}).then(() => 'yes',
+    const known =
+      await m.run(`return window.__corvane.invoke('cancel_login_spotify', {}).then(() => 'yes',
       (e) => (String(e).includes('Sign-in cancelled') ? 'yes' : 'no:' + e))`);
     if (known !== 'yes') {
       t.skip(`cancel_login_spotify is not there yet (${known})`);
@@ -292,7 +375,11 @@ describe('sign-in through the browser', () => {
       await m.menu();
     }
     await m.click('.login-cancel');
-    await waitFor(async () => (await m.menu()).includes('Iniciar sesión en Spotify'), 5000, 'the log-in button again');
+    await waitFor(
+      async () => (await m.menu()).includes('Iniciar sesión en Spotify'),
+      5000,
+      'the log-in button again',
+    );
     await m.noAlert(500);
   });
 });
@@ -303,10 +390,15 @@ describe('playlist browser', () => {
   before(async () => {
     m = await musicApp();
     const f = m.fake;
-    f.devices = [{ id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true }];
+    f.devices = [
+      { id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true },
+    ];
     f.play(track('t0', 'Antes'), { progress: 0, playing: false });
     // 55 playlists over two pages, one without a name.
-    f.playlists = Array.from({ length: 55 }, (_, i) => ({ id: `pl${i}`, name: i === 3 ? '' : `Lista ${i}` }));
+    f.playlists = Array.from({ length: 55 }, (_, i) => ({
+      id: `pl${i}`,
+      name: i === 3 ? '' : `Lista ${i}`,
+    }));
     f.playlists[0] = { id: 'mine', name: 'Mía' };
     f.playlists[1] = { id: 'foreign', name: 'Ajena' };
     f.items.set('mine', [
@@ -319,9 +411,12 @@ describe('playlist browser', () => {
     f.items.set('pl2', [{ item: track('x1', 'De otra lista') }]);
     await m.signedIn();
   });
-  after(async () => { await m?.stop(); });
+  after(async () => {
+    await m?.stop();
+  });
 
-  const lists = () => m.run(`return {
+  const lists = () =>
+    m.run(`return {
     playlists: __e2e.text('#playlist-option button'),
     tracks: __e2e.text('#playlist-option-tracks button'),
     notes: __e2e.text('#playlist-option-tracks .music-note:not(.tracks-loading), #playlist-option .music-note') }`);
@@ -330,26 +425,38 @@ describe('playlist browser', () => {
     await m.menu();
     await m.clickText('#setting-option button', 'Playlists');
     assert.equal(await m.exists('#setting-option'), false, 'the menu closes');
-    const shown = await waitFor(async () => {
-      const l = await lists();
-      return l.playlists.length === 55 ? l : null;
-    }, 8000, 'both pages of playlists');
+    const shown = await waitFor(
+      async () => {
+        const l = await lists();
+        return l.playlists.length === 55 ? l : null;
+      },
+      8000,
+      'both pages of playlists',
+    );
     assert.deepEqual(shown.playlists.slice(0, 4), ['X', ' Mía', ' Ajena', ' Lista 2']);
     assert.equal(shown.playlists.at(-1), ' Lista 54');
     assert.equal(requestsOf('GET', '/v1/me/playlists'), 2);
     await m.clickText('#playlist-option button', 'X');
     assert.equal(await m.exists('#playlist-option'), false);
-    await waitFor(() => requestsOf('GET', '/v1/me/playlists') === 4, 5000, 'the request sent on closing');
+    await waitFor(
+      () => requestsOf('GET', '/v1/me/playlists') === 4,
+      5000,
+      'the request sent on closing',
+    );
   });
 
   test('tracks come from /items (item, else track); back shows the playlists again without asking', async () => {
     await m.menu();
     await m.clickText('#setting-option button', 'Playlists');
     await m.clickText('#playlist-option button', 'Mía');
-    const tracks = await waitFor(async () => {
-      const l = await lists();
-      return l.tracks.length > 1 ? l.tracks : null;
-    }, 5000, 'the tracks');
+    const tracks = await waitFor(
+      async () => {
+        const l = await lists();
+        return l.tracks.length > 1 ? l.tracks : null;
+      },
+      5000,
+      'the tracks',
+    );
     assert.deepEqual(tracks, [' Atras', ' Primera', ' Segunda (solo track)', ' Cuarta']);
     assert.equal(requestsOf('GET', '/v1/playlists/mine/items'), 1);
     assert.equal(requestsOf('GET', '/v1/playlists/mine/tracks'), 0);
@@ -364,12 +471,27 @@ describe('playlist browser', () => {
   test('a chosen track starts in its playlist, shows in the bar and is controlled from it', async () => {
     await m.clickText('#playlist-option button', 'Mía');
     await m.clickText('#playlist-option-tracks button', 'Cuarta');
-    await waitFor(async () => !(await m.exists('#playlist-option-tracks')), 5000, 'the list to close');
+    await waitFor(
+      async () => !(await m.exists('#playlist-option-tracks')),
+      5000,
+      'the list to close',
+    );
     const play = m.fake.seen('PUT', '/v1/me/player/play').at(-1);
-    assert.deepEqual(play.body, { context_uri: 'spotify:playlist:mine', offset: { uri: 'spotify:track:m4' }, position_ms: 0 });
+    assert.deepEqual(play.body, {
+      context_uri: 'spotify:playlist:mine',
+      offset: { uri: 'spotify:track:m4' },
+      position_ms: 0,
+    });
     assert.equal(play.contentType, 'application/json');
-    await waitFor(async () => (await m.text('.track-name'))[0] === 'Cuarta', 6000, 'the bar to show the track');
-    await m.app.driver.actions().move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) }).perform();
+    await waitFor(
+      async () => (await m.text('.track-name'))[0] === 'Cuarta',
+      6000,
+      'the bar to show the track',
+    );
+    await m.app.driver
+      .actions()
+      .move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) })
+      .perform();
     await m.click('.player-controls button:nth-child(2)');
     await waitFor(() => m.fake.playback.playing === false, 5000, 'the pause to reach the account');
   });
@@ -378,15 +500,27 @@ describe('playlist browser', () => {
     await m.menu();
     await m.clickText('#setting-option button', 'Playlists');
     await m.clickText('#playlist-option button', 'Ajena');
-    const l = await waitFor(async () => {
-      const x = await lists();
-      return x.notes.length ? x : null;
-    }, 5000, 'the line');
+    const l = await waitFor(
+      async () => {
+        const x = await lists();
+        return x.notes.length ? x : null;
+      },
+      5000,
+      'the line',
+    );
     assert.match(l.notes[0], /listas propias o en las que colabora/);
     assert.deepEqual(l.tracks, [' Atras', ' Reproducir desde el principio']);
     await m.click('.play-from-start');
-    await waitFor(() => m.fake.seen('PUT', '/v1/me/player/play').at(-1)?.body?.context_uri === 'spotify:playlist:foreign', 5000, 'the play request');
-    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/play').at(-1).body, { context_uri: 'spotify:playlist:foreign' });
+    await waitFor(
+      () =>
+        m.fake.seen('PUT', '/v1/me/player/play').at(-1)?.body?.context_uri ===
+        'spotify:playlist:foreign',
+      5000,
+      'the play request',
+    );
+    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/play').at(-1).body, {
+      context_uri: 'spotify:playlist:foreign',
+    });
   });
 
   test('while a playlist loads, its list shows a loading line and never the previous tracks', async () => {
@@ -410,27 +544,49 @@ describe('playlist browser', () => {
     await m.menu();
     await m.clickText('#setting-option button', 'Playlists');
     await m.clickText('#playlist-option button', 'Mía');
-    m.fake.once('PUT', '/v1/me/player/play', { status: 400, body: { error: { status: 400, message: 'Invalid context uri' } } });
+    m.fake.once('PUT', '/v1/me/player/play', {
+      status: 400,
+      body: { error: { status: 400, message: 'Invalid context uri' } },
+    });
     await m.clickText('#playlist-option-tracks button', 'Primera');
     assert.equal(await m.alert(), 'Error al reproducir la cancion');
-    await waitFor(async () => !(await m.exists('#playlist-option-tracks')), 3000, 'the list to close');
+    await waitFor(
+      async () => !(await m.exists('#playlist-option-tracks')),
+      3000,
+      'the list to close',
+    );
   });
 });
 
 describe('player bar', () => {
   let m;
-  const phone = { id: 'phone', name: 'Teléfono', type: 'Smartphone', volume_percent: 40, is_active: true };
-  const ART = 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#c33"/></svg>');
+  const phone = {
+    id: 'phone',
+    name: 'Teléfono',
+    type: 'Smartphone',
+    volume_percent: 40,
+    is_active: true,
+  };
+  const ART =
+    'data:image/svg+xml,' +
+    encodeURIComponent(
+      '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#c33"/></svg>',
+    );
   before(async () => {
     m = await musicApp();
     m.fake.devices = [phone];
-    m.fake.play(track('t1', 'Canción uno', { artist: 'Grupo', image: ART, duration: 200_000 }), { progress: 61_000 });
+    m.fake.play(track('t1', 'Canción uno', { artist: 'Grupo', image: ART, duration: 200_000 }), {
+      progress: 61_000,
+    });
     await m.signedIn();
     await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
   });
-  after(async () => { await m?.stop(); });
+  after(async () => {
+    await m?.stop();
+  });
 
-  const bar = () => m.run(`return {
+  const bar = () =>
+    m.run(`return {
     name: __e2e.text('.track-name')[0], artist: __e2e.text('.artist-name')[0],
     art: document.querySelector('.album-art')?.getAttribute('src'),
     times: __e2e.text('.time-display'), volume: __e2e.text('.volume-label')[0],
@@ -439,7 +595,11 @@ describe('player bar', () => {
     shuffleColour: getComputedStyle(document.querySelector('.bnt--random--container svg')).color,
     sparkles: !!document.querySelector('.random-ai'),
     pause: document.querySelectorAll('.player-controls button')[1]?.getAttribute('aria-label') }`);
-  const hover = async () => m.app.driver.actions().move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) }).perform();
+  const hover = async () =>
+    m.app.driver
+      .actions()
+      .move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) })
+      .perform();
   const lastOf = (method, pathname) => m.fake.seen(method, pathname).at(-1);
 
   test('drawn from the poll: track, artist, picture, times, volume; the SDK device gets no playback', async () => {
@@ -452,9 +612,15 @@ describe('player bar', () => {
     assert.equal(b.max, '200000');
     assert.equal(b.volume, '40%');
     assert.equal(b.pause, 'Pausa');
-    const sdk = await m.run('return { ready: __fakeSdk.ready, name: __fakeSdk.name, volume: __fakeSdk.volume }');
+    const sdk = await m.run(
+      'return { ready: __fakeSdk.ready, name: __fakeSdk.name, volume: __fakeSdk.volume }',
+    );
     assert.deepEqual(sdk, { ready: 1, name: 'Corvane Player', volume: 0.05 });
-    assert.equal(m.fake.seen('PUT', '/v1/me/player').length, 0, 'no transfer to a device that cannot play');
+    assert.equal(
+      m.fake.seen('PUT', '/v1/me/player').length,
+      0,
+      'no transfer to a device that cannot play',
+    );
     const poll = lastOf('GET', '/v1/me/player');
     assert.equal(poll.authorization, `Bearer ${TOKEN}`);
     assert.equal(poll.contentType, undefined);
@@ -464,11 +630,15 @@ describe('player bar', () => {
     m.fake.play(track('t2', 'Casi al final', { duration: 200_000 }), { progress: 190_000 });
     await waitFor(async () => (await bar()).name === 'Casi al final', 6000, 'the new track');
     const seen = [];
-    await waitFor(async () => {
-      const shown = (await bar()).times[0];
-      if (seen.at(-1) !== shown) seen.push(shown);
-      return shown === '3:20';
-    }, 15000, 'the end of the track');
+    await waitFor(
+      async () => {
+        const shown = (await bar()).times[0];
+        if (seen.at(-1) !== shown) seen.push(shown);
+        return shown === '3:20';
+      },
+      15000,
+      'the end of the track',
+    );
     assert.ok(seen.length >= 3, `the time moved on second by second: ${seen.join(' ')}`);
     await sleep(2500);
     const end = await bar();
@@ -492,12 +662,19 @@ describe('player bar', () => {
 
     await m.run("__e2e.slide('.timeline-slider', [100000, 120000])");
     await waitFor(() => lastOf('PUT', '/v1/me/player/seek'), 3000, 'seek');
-    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/seek').map((r) => r.query), [{ position_ms: '120000' }]);
+    assert.deepEqual(
+      m.fake.seen('PUT', '/v1/me/player/seek').map((r) => r.query),
+      [{ position_ms: '120000' }],
+    );
 
     await m.run("__e2e.slide('.volume-slider', [39, 38, 37])");
     assert.equal((await bar()).volume, '37%');
     await waitFor(() => lastOf('PUT', '/v1/me/player/volume'), 3000, 'volume');
-    assert.deepEqual(m.fake.seen('PUT', '/v1/me/player/volume').map((r) => r.query), [{ volume_percent: '37' }], 'sent once, on release');
+    assert.deepEqual(
+      m.fake.seen('PUT', '/v1/me/player/volume').map((r) => r.query),
+      [{ volume_percent: '37' }],
+      'sent once, on release',
+    );
     assert.equal(m.fake.playback.device.volume_percent, 37);
 
     // Real drags of both sliders: many steps while they move, one request each when let go.
@@ -506,15 +683,22 @@ describe('player bar', () => {
       const y = Math.round(rect.y + rect.height / 2);
       const at = (f) => Math.round(rect.x + rect.width * f);
       await hover();
-      await m.app.driver.actions()
-        .move({ x: at(from), y }).press()
+      await m.app.driver
+        .actions()
+        .move({ x: at(from), y })
+        .press()
         .move({ x: at((from + to) / 2), y, duration: 300 })
         .move({ x: at(to), y, duration: 300 })
-        .release().perform();
+        .release()
+        .perform();
     };
     const volumes = m.fake.seen('PUT', '/v1/me/player/volume').length;
     await drag('.volume-slider', 0.37, 0.8);
-    await waitFor(() => m.fake.seen('PUT', '/v1/me/player/volume').length > volumes, 3000, 'the volume after the drag');
+    await waitFor(
+      () => m.fake.seen('PUT', '/v1/me/player/volume').length > volumes,
+      3000,
+      'the volume after the drag',
+    );
     await sleep(500);
     const dragged = m.fake.seen('PUT', '/v1/me/player/volume').slice(volumes);
     assert.equal(dragged.length, 1, 'one request for the whole drag');
@@ -523,7 +707,11 @@ describe('player bar', () => {
 
     const seeks = m.fake.seen('PUT', '/v1/me/player/seek').length;
     await drag('.timeline-slider', 0.4, 0.75);
-    await waitFor(() => m.fake.seen('PUT', '/v1/me/player/seek').length > seeks, 3000, 'the seek after the drag');
+    await waitFor(
+      () => m.fake.seen('PUT', '/v1/me/player/seek').length > seeks,
+      3000,
+      'the seek after the drag',
+    );
     await sleep(500);
     const sought = m.fake.seen('PUT', '/v1/me/player/seek').slice(seeks);
     assert.equal(sought.length, 1, 'one seek for the whole drag');
@@ -531,33 +719,59 @@ describe('player bar', () => {
     assert.ok(position > 150_000 && position < 260_000, String(position));
 
     await m.click('.bnt--random--container');
-    let b = await waitFor(async () => ((await bar()).shuffle === 'bnt--random' ? bar() : null), 3000, 'shuffle on');
+    let b = await waitFor(
+      async () => ((await bar()).shuffle === 'bnt--random' ? bar() : null),
+      3000,
+      'shuffle on',
+    );
     assert.equal(b.shuffleColour, 'rgba(31, 203, 0, 0.79)');
-    await waitFor(() => lastOf('PUT', '/v1/me/player/shuffle')?.query.state === 'true', 3000, 'state=true');
+    await waitFor(
+      () => lastOf('PUT', '/v1/me/player/shuffle')?.query.state === 'true',
+      3000,
+      'state=true',
+    );
     await m.click('.bnt--random--container');
-    b = await waitFor(async () => ((await bar()).shuffle === 'bnt--random--disbled' ? bar() : null), 3000, 'shuffle off');
+    b = await waitFor(
+      async () => ((await bar()).shuffle === 'bnt--random--disbled' ? bar() : null),
+      3000,
+      'shuffle off',
+    );
     assert.equal(b.shuffleColour, 'rgb(128, 128, 128)');
     assert.equal(b.sparkles, false);
-    await waitFor(() => lastOf('PUT', '/v1/me/player/shuffle')?.query.state === 'false', 3000, 'state=false');
+    await waitFor(
+      () => lastOf('PUT', '/v1/me/player/shuffle')?.query.state === 'false',
+      3000,
+      'state=false',
+    );
     await m.noAlert(200);
   });
 
   test('with no active device a control opens "Dispositivos"; the choice moves playback and runs the control there', async () => {
     m.fake.playback.device = null;
-    m.fake.devices = [{ id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 70, is_active: false }];
+    m.fake.devices = [
+      { id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 70, is_active: false },
+    ];
     await m.run(`localStorage.removeItem('spotify_device_id')`);
     await hover();
     await m.click('.player-controls button:nth-child(3)');
     await waitFor(() => m.exists('#device-option'), 5000, 'the device picker');
-    const picker = await waitFor(async () => {
-      const t = await m.text('#device-option button, #device-option p');
-      return t.some((x) => x.includes('Ordenador')) ? t : null;
-    }, 5000, 'the devices');
+    const picker = await waitFor(
+      async () => {
+        const t = await m.text('#device-option button, #device-option p');
+        return t.some((x) => x.includes('Ordenador')) ? t : null;
+      },
+      5000,
+      'the devices',
+    );
     assert.ok(picker.includes('Dispositivos'));
     assert.ok(picker.includes(' Ordenador'));
     await m.noAlert(100);
     await m.clickText('#device-option button', 'Ordenador');
-    await waitFor(() => lastOf('POST', '/v1/me/player/next')?.query.device_id === 'pc', 5000, 'next on the chosen device');
+    await waitFor(
+      () => lastOf('POST', '/v1/me/player/next')?.query.device_id === 'pc',
+      5000,
+      'next on the chosen device',
+    );
     assert.deepEqual(lastOf('PUT', '/v1/me/player').body, { device_ids: ['pc'], play: false });
     assert.equal(await m.run("return localStorage.getItem('spotify_device_id')"), 'pc');
     assert.equal(await m.exists('#device-option'), false);
@@ -568,7 +782,11 @@ describe('player bar', () => {
     m.fake.devices = [];
     await hover();
     await m.click('.player-controls button:nth-child(1)');
-    await waitFor(() => lastOf('POST', '/v1/me/player/previous')?.query.device_id === 'pc', 5000, 'the retry');
+    await waitFor(
+      () => lastOf('POST', '/v1/me/player/previous')?.query.device_id === 'pc',
+      5000,
+      'the retry',
+    );
     assert.equal(await m.exists('#device-option'), false);
 
     // No device anywhere: the picker says where to open Spotify.
@@ -581,16 +799,36 @@ describe('player bar', () => {
     assert.match(hint, /Abra Spotify en un teléfono o un ordenador/);
     await m.noAlert(100);
     await m.click('.device-close');
-    m.fake.devices = [{ id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 70, is_active: false }];
+    m.fake.devices = [
+      { id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 70, is_active: false },
+    ];
     m.fake.play(track('t4', 'Cuarta'), { device: m.fake.devices[0] });
   });
 
   test('Premium refusals are told in Spanish; a refused poll is told once', async () => {
-    m.fake.once('POST', '/v1/me/player/next', { status: 403, body: { error: { status: 403, message: 'Player command failed: Premium required', reason: 'PREMIUM_REQUIRED' } } });
+    m.fake.once('POST', '/v1/me/player/next', {
+      status: 403,
+      body: {
+        error: {
+          status: 403,
+          message: 'Player command failed: Premium required',
+          reason: 'PREMIUM_REQUIRED',
+        },
+      },
+    });
     await hover();
     await m.click('.player-controls button:nth-child(3)');
     assert.match(await m.alert(), /Spotify Premium/);
-    const unregistered = { status: 403, body: { error: { status: 403, message: 'Check settings on developer.spotify.com/dashboard, the user may not be registered.' } } };
+    const unregistered = {
+      status: 403,
+      body: {
+        error: {
+          status: 403,
+          message:
+            'Check settings on developer.spotify.com/dashboard, the user may not be registered.',
+        },
+      },
+    };
     for (let i = 0; i < 3; i += 1) m.fake.once('GET', '/v1/me/player', unregistered);
     assert.match(await m.alert(8000), /User Management/);
     await sleep(6500);
@@ -600,16 +838,35 @@ describe('player bar', () => {
   test('polite polling: 429 waits Retry-After; a hidden window is not polled and is polled at once when shown', async () => {
     const polls = () => m.fake.seen('GET', '/v1/me/player');
     await waitFor(() => polls().length > 0, 4000, 'a poll');
-    m.fake.once('GET', '/v1/me/player', { status: 429, headers: { 'Retry-After': '7' }, body: { error: { status: 429, message: 'API rate limit exceeded' } } });
+    m.fake.once('GET', '/v1/me/player', {
+      status: 429,
+      headers: { 'Retry-After': '7' },
+      body: { error: { status: 429, message: 'API rate limit exceeded' } },
+    });
     const limited = await waitFor(() => polls().find((r) => r.status === 429), 5000, 'the 429');
     await sleep(5000);
-    assert.equal(polls().filter((r) => r.at > limited.at).length, 0, 'nothing asked before Retry-After');
-    await waitFor(() => polls().some((r) => r.at > limited.at + 6500), 5000, 'the poll after the wait');
+    assert.equal(
+      polls().filter((r) => r.at > limited.at).length,
+      0,
+      'nothing asked before Retry-After',
+    );
+    await waitFor(
+      () => polls().some((r) => r.at > limited.at + 6500),
+      5000,
+      'the poll after the wait',
+    );
 
-    const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).toString().trim().split('\n')[0];
+    const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'])
+      .toString()
+      .trim()
+      .split('\n')[0];
     execFileSync('xdotool', ['windowunmap', '--sync', window]);
     try {
-      await waitFor(() => m.run('return document.visibilityState === "hidden"'), 5000, 'the page to be hidden');
+      await waitFor(
+        () => m.run('return document.visibilityState === "hidden"'),
+        5000,
+        'the page to be hidden',
+      );
       const hiddenAt = Date.now();
       await sleep(7000);
       // A poll already on its way when the window was hidden may still land just after.
@@ -627,38 +884,83 @@ describe('player bar', () => {
 describe('looks in both colour schemes', () => {
   const shots = process.env.CORVANE_SHOTS ?? path.join(os.tmpdir(), 'corvane-music-shots');
   mkdirSync(shots, { recursive: true });
-  for (const [theme, name] of [['Adwaita', 'light'], ['Adwaita:dark', 'dark']]) {
+  for (const [theme, name] of [
+    ['Adwaita', 'light'],
+    ['Adwaita:dark', 'dark'],
+  ]) {
     test(`${name}: menu, lists and bar are readable`, async () => {
       const m = await musicApp({ env: { GTK_THEME: theme } });
-      const shoot = (what) => execFileSync('import', ['-window', 'root', path.join(shots, `music-${name}-${what}.png`)]);
+      const shoot = (what) =>
+        execFileSync('import', ['-window', 'root', path.join(shots, `music-${name}-${what}.png`)]);
       try {
         await m.menu();
         shoot('signed-out-menu');
         await m.click('#setting-icon');
-        m.fake.devices = [{ id: 'phone', name: 'Teléfono de Ana', type: 'Smartphone', volume_percent: 64, is_active: true },
-          { id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 30, is_active: false }];
-        m.fake.playlists = [{ id: 'mine', name: 'Entreno de fuerza' }, { id: 'foreign', name: 'Éxitos de otra persona' }];
-        m.fake.items.set('mine', [{ item: track('a', 'Sentadillas al ritmo') }, { item: track('b', 'Plancha lenta') }]);
+        m.fake.devices = [
+          {
+            id: 'phone',
+            name: 'Teléfono de Ana',
+            type: 'Smartphone',
+            volume_percent: 64,
+            is_active: true,
+          },
+          { id: 'pc', name: 'Ordenador', type: 'Computer', volume_percent: 30, is_active: false },
+        ];
+        m.fake.playlists = [
+          { id: 'mine', name: 'Entreno de fuerza' },
+          { id: 'foreign', name: 'Éxitos de otra persona' },
+        ];
+        m.fake.items.set('mine', [
+          { item: track('a', 'Sentadillas al ritmo') },
+          { item: track('b', 'Plancha lenta') },
+        ]);
         m.fake.items.set('foreign', 403);
-        m.fake.play(track('a', 'Sentadillas al ritmo', { artist: 'Las Pesas', duration: 215_000,
-          image: 'data:image/svg+xml,' + encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#e85"/></svg>') }),
-          { progress: 83_000, shuffle: true });
+        m.fake.play(
+          track('a', 'Sentadillas al ritmo', {
+            artist: 'Las Pesas',
+            duration: 215_000,
+            image:
+              'data:image/svg+xml,' +
+              encodeURIComponent(
+                '<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><rect width="8" height="8" fill="#e85"/></svg>',
+              ),
+          }),
+          { progress: 83_000, shuffle: true },
+        );
         await m.signedIn();
         await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
         await m.menu();
-        await m.app.driver.actions().move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) }).perform();
-        const look = await m.run(`const c = (css, p) => getComputedStyle(document.querySelector(css))[p];
+        await m.app.driver
+          .actions()
+          .move({ origin: await m.app.driver.findElement(By.css('#spotify-container')) })
+          .perform();
+        const look =
+          await m.run(`const c = (css, p) => getComputedStyle(document.querySelector(css))[p];
           return { menu: c('#setting-option', 'backgroundColor'), menuText: c('#setting-option', 'color'),
             bar: c('#spotify-container', 'backgroundColor'), name: c('.track-name', 'color'),
             artist: c('.artist-name', 'color'), barBottom: c('.player-spotify', 'bottom') }`);
-        assert.deepEqual(look, { menu: 'rgb(39, 37, 37)', menuText: 'rgb(246, 246, 246)', bar: 'rgb(39, 36, 34)',
-          name: 'rgb(246, 246, 246)', artist: 'rgb(153, 153, 153)', barBottom: '0px' });
+        assert.deepEqual(look, {
+          menu: 'rgb(39, 37, 37)',
+          menuText: 'rgb(246, 246, 246)',
+          bar: 'rgb(39, 36, 34)',
+          name: 'rgb(246, 246, 246)',
+          artist: 'rgb(153, 153, 153)',
+          barBottom: '0px',
+        });
         shoot('menu-and-bar');
         await m.clickText('#setting-option button', 'Playlists');
-        await waitFor(async () => (await m.text('#playlist-option button')).length === 3, 5000, 'the playlists');
+        await waitFor(
+          async () => (await m.text('#playlist-option button')).length === 3,
+          5000,
+          'the playlists',
+        );
         shoot('playlists');
         await m.clickText('#playlist-option button', 'Entreno');
-        await waitFor(async () => (await m.text('#playlist-option-tracks button')).length === 3, 5000, 'the tracks');
+        await waitFor(
+          async () => (await m.text('#playlist-option-tracks button')).length === 3,
+          5000,
+          'the tracks',
+        );
         shoot('tracks');
         await m.clickText('#playlist-option-tracks button', 'Atras');
         await m.clickText('#playlist-option button', 'Éxitos');
@@ -666,7 +968,11 @@ describe('looks in both colour schemes', () => {
         shoot('tracks-forbidden');
         await m.click('#setting-icon');
         await m.clickText('#setting-option button', 'Dispositivos');
-        await waitFor(async () => (await m.text('#device-option button')).length === 3, 5000, 'the devices');
+        await waitFor(
+          async () => (await m.text('#device-option button')).length === 3,
+          5000,
+          'the devices',
+        );
         shoot('devices');
       } finally {
         await m.stop();

@@ -46,24 +46,44 @@ describe('Spotify sign-in through the application', () => {
   test('a sign-in answers the token result while other commands go on', async () => {
     accounts.tokenAnswer = {
       status: 200,
-      body: JSON.stringify({ access_token: 'tok-ü', token_type: 'Bearer', expires_in: 3600, scope: 'streaming user-read-email', extra: 1 }),
+      body: JSON.stringify({
+        access_token: 'tok-ü',
+        token_type: 'Bearer',
+        expires_in: 3600,
+        scope: 'streaming user-read-email',
+        extra: 1,
+      }),
     };
     const pending = login();
     // The page is not blocked while the sign-in waits for the browser.
-    assert.deepEqual(await app.invoke('temporizador', {}), { ok: true, value: 'El temporizador se ha iniciado' });
+    assert.deepEqual(await app.invoke('temporizador', {}), {
+      ok: true,
+      value: 'El temporizador se ha iniciado',
+    });
     const { url, answer } = await browse(0);
     const result = await pending;
 
     assert.deepEqual(result, {
       ok: true,
-      value: '{"access_token":"tok-ü","token_type":"bearer","expires_in":3600,"scope":"streaming user-read-email"}',
+      value:
+        '{"access_token":"tok-ü","token_type":"bearer","expires_in":3600,"scope":"streaming user-read-email"}',
     });
     assert.equal(answer.status, 200);
     assert.equal(answer.body, 'Login successful! You can close this window.');
 
     const authorize = new URL(url);
-    assert.deepEqual([...authorize.searchParams.keys()],
-      ['response_type', 'client_id', 'state', 'code_challenge', 'code_challenge_method', 'redirect_uri', 'scope']);
+    assert.deepEqual(
+      [...authorize.searchParams.keys()],
+      [
+        'response_type',
+        'client_id',
+        'state',
+        'code_challenge',
+        'code_challenge_method',
+        'redirect_uri',
+        'scope',
+      ],
+    );
     const form = new URLSearchParams(accounts.tokenRequests.at(-1).body);
     assert.equal(form.get('code'), 'the code/1');
     assert.equal(form.get('redirect_uri'), 'http://127.0.0.1:8888/callback');

@@ -9,7 +9,14 @@ import net from 'node:net';
 import path from 'node:path';
 import { binary, makeDirs, startApp } from './lib/app.mjs';
 import {
-  followRedirect, get, installBrowser, listening, sleep, startAccounts, takePort, waitUntilListening,
+  followRedirect,
+  get,
+  installBrowser,
+  listening,
+  sleep,
+  startAccounts,
+  takePort,
+  waitUntilListening,
 } from './lib/accounts.mjs';
 
 const clientId = '0123456789abcdef0123456789abcdef';
@@ -34,12 +41,23 @@ async function recordingWrapper(dir, { detached = false } = {}) {
     stdout: () => readFile(path.join(dir, 'stdout.log'), 'utf8').catch(() => ''),
     stderr: () => readFile(path.join(dir, 'stderr.log'), 'utf8').catch(() => ''),
     // The exit status once the detached app has ended, or null.
-    status: () => readFile(path.join(dir, 'status'), 'utf8').then((s) => s.trim(), () => null),
+    status: () =>
+      readFile(path.join(dir, 'status'), 'utf8').then(
+        (s) => s.trim(),
+        () => null,
+      ),
     // Ends a detached app that is still running.
     kill: async () => {
       const pid = Number(await readFile(path.join(dir, 'pid'), 'utf8').catch(() => ''));
-      if (pid > 0 && (await readFile(path.join(dir, 'status'), 'utf8').catch(() => null)) === null) {
-        try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+      if (
+        pid > 0 &&
+        (await readFile(path.join(dir, 'status'), 'utf8').catch(() => null)) === null
+      ) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          /* already gone */
+        }
       }
     },
   };
@@ -107,8 +125,11 @@ describe('sign-in under abuse', () => {
     const answer = await followRedirect(accounts, url);
     assert.equal(answer.status, 200);
     assert.equal(answer.body, 'Login successful! You can close this window.');
-    assert.deepEqual(await pending, { ok: true, value: '{"access_token":"A1","token_type":"bearer"}' });
-    await idle.ended;  // closed by the app when the attempt ended
+    assert.deepEqual(await pending, {
+      ok: true,
+      value: '{"access_token":"A1","token_type":"bearer"}',
+    });
+    await idle.ended; // closed by the app when the attempt ended
     assert.equal(await listening(), false);
   });
 
@@ -125,7 +146,10 @@ describe('sign-in under abuse', () => {
       accounts.tokenAnswer = 'hang';
       const before = accounts.tokenRequests.length;
       const { pending, url } = await startSignIn();
-      const redirect = followRedirect(accounts, url).then(() => 'answered', () => 'closed unanswered');
+      const redirect = followRedirect(accounts, url).then(
+        () => 'answered',
+        () => 'closed unanswered',
+      );
       await waitFor(() => accounts.tokenRequests.length > before, 'the token request');
       assert.deepEqual(await app.invoke('cancel_login_spotify', {}), { ok: true, value: null });
       assert.deepEqual(await pending, { ok: false, error: 'Sign-in cancelled' });
@@ -134,17 +158,23 @@ describe('sign-in under abuse', () => {
     }
     // With nothing waiting, a cancel is harmless, and the app answers as before.
     assert.deepEqual(await app.invoke('cancel_login_spotify', {}), { ok: true, value: null });
-    assert.deepEqual(await app.invoke('temporizador', {}), { ok: true, value: 'El temporizador se ha iniciado' });
+    assert.deepEqual(await app.invoke('temporizador', {}), {
+      ok: true,
+      value: 'El temporizador se ha iniciado',
+    });
   });
 
   test('two sign-ins at once: the second fails at its bind, the first still signs in', async () => {
     accounts.tokenAnswer = { status: 200, body: '{"access_token":"first","token_type":"Bearer"}' };
     const first = await startSignIn();
     assert.deepEqual(await login(), { ok: false, error: inUse });
-    await browser.waitForOpened(opened++);  // the second one's browser page was opened all the same
+    await browser.waitForOpened(opened++); // the second one's browser page was opened all the same
     const answer = await followRedirect(accounts, first.url);
     assert.equal(answer.status, 200);
-    assert.deepEqual(await first.pending, { ok: true, value: '{"access_token":"first","token_type":"bearer"}' });
+    assert.deepEqual(await first.pending, {
+      ok: true,
+      value: '{"access_token":"first","token_type":"bearer"}',
+    });
     assert.equal(await takePort(), true);
   });
 
@@ -153,20 +183,32 @@ describe('sign-in under abuse', () => {
     await new Promise((r) => other.listen(8888, '127.0.0.1', r));
     try {
       assert.deepEqual(await login(), { ok: false, error: inUse });
-      await browser.waitForOpened(opened++);  // the browser page opens before the bind fails
+      await browser.waitForOpened(opened++); // the browser page opens before the bind fails
     } finally {
       await new Promise((r) => other.close(r));
     }
-    assert.deepEqual(await app.invoke('temporizador', {}), { ok: true, value: 'El temporizador se ha iniciado' });
+    assert.deepEqual(await app.invoke('temporizador', {}), {
+      ok: true,
+      value: 'El temporizador se ha iniciado',
+    });
   });
 
   test('output: one start-up line and nothing secret during a whole sign-in', async () => {
-    const secrets = { access: 'AT-secret-4f1c', refresh: 'RT-secret-9a2e', code: 'code-secret-77b3' };
+    const secrets = {
+      access: 'AT-secret-4f1c',
+      refresh: 'RT-secret-9a2e',
+      code: 'code-secret-77b3',
+    };
     accounts.code = secrets.code;
     accounts.tokenAnswer = {
       status: 200,
-      body: JSON.stringify({ access_token: secrets.access, token_type: 'Bearer', expires_in: 3600,
-        refresh_token: secrets.refresh, scope: 'streaming' }),
+      body: JSON.stringify({
+        access_token: secrets.access,
+        token_type: 'Bearer',
+        expires_in: 3600,
+        refresh_token: secrets.refresh,
+        scope: 'streaming',
+      }),
     };
     const before = accounts.tokenRequests.length;
     const { pending, url } = await startSignIn();
@@ -183,7 +225,10 @@ describe('sign-in under abuse', () => {
     const stderr = await recorded.stderr();
     assert.match(stdout, /^Corvane \d+\.\d+\.\d+ is starting\n$/);
     for (const secret of [secrets.access, secrets.refresh, secrets.code, verifier, state]) {
-      assert.ok(!stdout.includes(secret) && !stderr.includes(secret), 'a secret reached the output');
+      assert.ok(
+        !stdout.includes(secret) && !stderr.includes(secret),
+        'a secret reached the output',
+      );
     }
   });
 });
@@ -208,14 +253,18 @@ describe('window closed while a sign-in waits', () => {
           followRedirect(accounts, url).catch(() => {});
           await waitFor(() => accounts.tokenRequests.length > 0, 'the token request');
         }
-        await app.driver.close();  // the window's close, as the user's click does
+        await app.driver.close(); // the window's close, as the user's click does
 
         let status = null;
         for (let i = 0; i < 200 && status === null; i++) {
           await sleep(50);
           status = await recorded.status();
         }
-        assert.equal(status, '0', `the app ended with ${status}; its errors:\n${await recorded.stderr()}`);
+        assert.equal(
+          status,
+          '0',
+          `the app ended with ${status}; its errors:\n${await recorded.stderr()}`,
+        );
         assert.equal(await takePort(), true);
       } finally {
         await app.stop();

@@ -1,11 +1,16 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  dropName, removeEntry, clearEntries, setField,
-  ALERT_REMOVE_WHILE_RUNNING, ALERT_CLEAR_WHILE_RUNNING,
+  dropName,
+  removeEntry,
+  clearEntries,
+  setField,
+  ALERT_REMOVE_WHILE_RUNNING,
+  ALERT_CLEAR_WHILE_RUNNING,
 } from '../../page/src/board/model.js';
 
-const drop = (entries, name, extra = {}) => dropName(entries, { name, fromCatalogue: true, running: false, ...extra });
+const drop = (entries, name, extra = {}) =>
+  dropName(entries, { name, fromCatalogue: true, running: false, ...extra });
 const view = (entries) => entries.map((e) => `${e.name} ${e.minutes}:${e.seconds}`);
 
 test('drops: the same item three times gives three entries at 0:0; other drops add nothing', () => {
@@ -27,12 +32,19 @@ test('durations stay with their entry when another is removed', () => {
   assert.deepEqual(view(removeEntry(board, a.id, false).entries), ['B 2:0', 'C 0:30']);
   assert.deepEqual(view(removeEntry(board, c.id, false).entries), ['A 1:0', 'B 2:0']);
   // A new entry after removals still starts at 0 and 0.
-  assert.deepEqual(view(drop(removeEntry(board, b.id, false).entries, 'D')), ['A 1:0', 'C 0:30', 'D 0:0']);
+  assert.deepEqual(view(drop(removeEntry(board, b.id, false).entries, 'D')), [
+    'A 1:0',
+    'C 0:30',
+    'D 0:0',
+  ]);
 });
 
 test('removal and clearing are refused with an alert while a run is under way', () => {
   const board = drop(drop([], 'A'), 'B');
-  assert.deepEqual(removeEntry(board, board[0].id, true), { entries: board, alert: ALERT_REMOVE_WHILE_RUNNING });
+  assert.deepEqual(removeEntry(board, board[0].id, true), {
+    entries: board,
+    alert: ALERT_REMOVE_WHILE_RUNNING,
+  });
   assert.deepEqual(clearEntries(board, true), { entries: board, alert: ALERT_CLEAR_WHILE_RUNNING });
   assert.deepEqual(clearEntries(board, false), { entries: [] });
 });

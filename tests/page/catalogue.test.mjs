@@ -1,8 +1,14 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  appendToList, joinList, splitList, nameRefusal, saveOnlineState,
-  ALERT_TOO_LONG, ALERT_BLANK, ALERT_SEPARATOR,
+  appendToList,
+  joinList,
+  splitList,
+  nameRefusal,
+  saveOnlineState,
+  ALERT_TOO_LONG,
+  ALERT_BLANK,
+  ALERT_SEPARATOR,
 } from '../../page/src/catalogue/listText.js';
 import { createCatalogueStore } from '../../page/src/catalogue/store.js';
 
@@ -44,8 +50,16 @@ test('names: refused when too long, blank or holding ";"', () => {
 });
 
 test('the saveOnline flag is on unless it parses to false, null, 0 or ""', () => {
-  const rows = [[null, 'absent'], ['false', 'off'], ['null', 'off'], ['0', 'off'], ['""', 'off'],
-    ['true', 'on'], ['1', 'on'], ['"x"', 'on']];
+  const rows = [
+    [null, 'absent'],
+    ['false', 'off'],
+    ['null', 'off'],
+    ['0', 'off'],
+    ['""', 'off'],
+    ['true', 'on'],
+    ['1', 'on'],
+    ['"x"', 'on'],
+  ];
   for (const [text, state] of rows) assert.equal(saveOnlineState(text), state, String(text));
 });
 
@@ -71,7 +85,11 @@ function fakeNative(initial, delays = {}) {
 
 function fakeSession(entries = {}) {
   const map = new Map(Object.entries(entries));
-  return { getItem: (k) => (map.has(k) ? map.get(k) : null), setItem: (k, v) => map.set(k, String(v)), map };
+  return {
+    getItem: (k) => (map.has(k) ? map.get(k) : null),
+    setItem: (k, v) => map.set(k, String(v)),
+    map,
+  };
 }
 
 test('start-up loads: the first run of a session only sets the flag, the second reads', async () => {
@@ -87,7 +105,10 @@ test('start-up loads: the first run of a session only sets the flag, the second 
 
 test('with saveOnline on, nothing touches the list file', async () => {
   const fs = fakeNative('a;b');
-  const store = createCatalogueStore({ invoke: fs.invoke, session: fakeSession({ saveOnline: 'true' }) });
+  const store = createCatalogueStore({
+    invoke: fs.invoke,
+    session: fakeSession({ saveOnline: 'true' }),
+  });
   assert.deepEqual(await store.load(), []);
   await store.add('c');
   await store.replace([]);
@@ -98,7 +119,10 @@ test('an add then a quick delete both reach the file, in order', async () => {
   // The add's read is slow and the delete's write is fast: unqueued, the delete
   // would land first and the add would then write the deleted name back.
   const fs = fakeNative('x;y', { read: 30, write: 1 });
-  const store = createCatalogueStore({ invoke: fs.invoke, session: fakeSession({ saveOnline: 'false' }) });
+  const store = createCatalogueStore({
+    invoke: fs.invoke,
+    session: fakeSession({ saveOnline: 'false' }),
+  });
   const add = store.add('a'); // memory: x, y, a
   const del = store.replace(['y', 'a']); // memory after deleting x
   await Promise.all([add, del]);
@@ -108,7 +132,10 @@ test('an add then a quick delete both reach the file, in order', async () => {
 
 test('a failed call skips only its own operation', async () => {
   const fs = fakeNative('x');
-  const store = createCatalogueStore({ invoke: fs.invoke, session: fakeSession({ saveOnline: 'false' }) });
+  const store = createCatalogueStore({
+    invoke: fs.invoke,
+    session: fakeSession({ saveOnline: 'false' }),
+  });
   fs.failRead = true;
   const errors = [];
   const realError = console.error;

@@ -17,7 +17,15 @@ function start(fileText, readDelay) {
     fs.text = args.text;
     return null;
   };
-  const session = { map: new Map([['saveOnline', 'false']]), getItem(k) { return this.map.get(k) ?? null; }, setItem(k, v) { this.map.set(k, v); } };
+  const session = {
+    map: new Map([['saveOnline', 'false']]),
+    getItem(k) {
+      return this.map.get(k) ?? null;
+    },
+    setItem(k, v) {
+      this.map.set(k, v);
+    },
+  };
   const store = createCatalogueStore({ invoke, session });
   const catalogue = createCatalogue();
   const shown = { names: [] };
@@ -25,19 +33,42 @@ function start(fileText, readDelay) {
     const mark = catalogue.beginLoad();
     return store
       .load((names) => catalogue.applyLoad(mark, names))
-      .then((names) => { if (names !== null) shown.names = names; })
+      .then((names) => {
+        if (names !== null) shown.names = names;
+      })
       .finally(() => catalogue.endLoad());
   };
-  const add = (name) => { shown.names = catalogue.add(name); return store.add(name); };
-  const remove = (position) => { shown.names = catalogue.remove(position); return store.replace(() => catalogue.names); };
+  const add = (name) => {
+    shown.names = catalogue.add(name);
+    return store.add(name);
+  };
+  const remove = (position) => {
+    shown.names = catalogue.remove(position);
+    return store.replace(() => catalogue.names);
+  };
   return { fs, load, add, remove, shown };
 }
 
 test('changes made before the start-up load answers are kept, on screen and in the file', async () => {
   const rows = [
-    { name: 'an item added', steps: (c) => [c.add('Burpees')], shown: ['x', 'y', 'Burpees'], file: 'x;y;Burpees' },
-    { name: 'two added, one removed', steps: (c) => [c.add('A'), c.add('B'), c.remove(0)], shown: ['x', 'y', 'B'], file: 'x;y;B' },
-    { name: 'the only addition removed', steps: (c) => [c.add('A'), c.remove(0)], shown: ['x', 'y'], file: 'x;y' },
+    {
+      name: 'an item added',
+      steps: (c) => [c.add('Burpees')],
+      shown: ['x', 'y', 'Burpees'],
+      file: 'x;y;Burpees',
+    },
+    {
+      name: 'two added, one removed',
+      steps: (c) => [c.add('A'), c.add('B'), c.remove(0)],
+      shown: ['x', 'y', 'B'],
+      file: 'x;y;B',
+    },
+    {
+      name: 'the only addition removed',
+      steps: (c) => [c.add('A'), c.remove(0)],
+      shown: ['x', 'y'],
+      file: 'x;y',
+    },
   ];
   for (const { name, steps, shown, file } of rows) {
     const c = start('x;y', 20);
@@ -60,7 +91,11 @@ test('Tab wraps inside the add-item form', () => {
     [outside, true, button],
   ];
   for (const [active, backwards, target] of rows) {
-    assert.equal(wrapTarget([field, button], active, backwards), target, `${active} ${backwards ? 'shift+tab' : 'tab'}`);
+    assert.equal(
+      wrapTarget([field, button], active, backwards),
+      target,
+      `${active} ${backwards ? 'shift+tab' : 'tab'}`,
+    );
   }
   assert.equal(wrapTarget([], field, false), null);
 });

@@ -11,10 +11,17 @@ test('panel sizes from window sizes, in CSS pixels', () => {
     [[2560, 1600], 2, { width: '1060px', height: '591px' }, { height: '590.5px' }],
   ];
   for (const [size, ratio, board, list] of rows) {
-    assert.deepEqual(panelStyles(panelsFromWindowSize(size, ratio)), { board, list }, `${size} at ${ratio}`);
+    assert.deepEqual(
+      panelStyles(panelsFromWindowSize(size, ratio)),
+      { board, list },
+      `${size} at ${ratio}`,
+    );
   }
 });
 
 test('before any answer the board is 0 wide and negative heights are left out', () => {
-  assert.deepEqual(panelStyles({ panelWidth: 0, panelHeight: 0 }), { board: { width: '0px' }, list: {} });
+  assert.deepEqual(panelStyles({ panelWidth: 0, panelHeight: 0 }), {
+    board: { width: '0px' },
+    list: {},
+  });
 });

@@ -1,7 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  NO_NAME, dailyMinutes, formatMinutes, lastSessions, makeRecord, parseLog, shouldRecord, toCsv, weekTotals,
+  NO_NAME,
+  dailyMinutes,
+  formatMinutes,
+  lastSessions,
+  makeRecord,
+  parseLog,
+  shouldRecord,
+  toCsv,
+  weekTotals,
 } from '../../page/src/log/model.js';
 import { createTrainingLog } from '../../page/src/log/store.js';
 import { createRunTracker, routineNameFor } from '../../page/src/log/run.js';
@@ -17,18 +25,32 @@ test('which runs are recorded, and the record they give', () => {
     [{ ended: false, finishedEntries: 1 }, true],
     [{ ended: false, finishedEntries: 0 }, false],
   ];
-  for (const [run, expected] of cases) assert.equal(shouldRecord(run), expected, JSON.stringify(run));
+  for (const [run, expected] of cases)
+    assert.equal(shouldRecord(run), expected, JSON.stringify(run));
 
   assert.deepEqual(
-    makeRecord({ at: Date.UTC(2026, 11, 16, 6), routine: '  ', finishedEntries: 4, cyclesDone: 2, activeMs: 61_600 }),
+    makeRecord({
+      at: Date.UTC(2026, 11, 16, 6),
+      routine: '  ',
+      finishedEntries: 4,
+      cyclesDone: 2,
+      activeMs: 61_600,
+    }),
     { at: '2026-12-16T06:00:00.000Z', routine: NO_NAME, entries: 4, cycles: 2, activeSeconds: 62 },
   );
 });
 
 test('reading the log skips damaged lines and says which', () => {
   const good = JSON.stringify(rec(local(2026, 12, 1), 10));
-  const text = [good, '{"at":"2026-12-0', '', '{"at":"x","routine":"a","entries":1,"cycles":1,"activeSeconds":1}',
-    '[]', good, '{"at":"2026-12-02T10:00:00Z","routine":"a","entries":1.5,"cycles":1,"activeSeconds":1}'].join('\n');
+  const text = [
+    good,
+    '{"at":"2026-12-0',
+    '',
+    '{"at":"x","routine":"a","entries":1,"cycles":1,"activeSeconds":1}',
+    '[]',
+    good,
+    '{"at":"2026-12-02T10:00:00Z","routine":"a","entries":1.5,"cycles":1,"activeSeconds":1}',
+  ].join('\n');
   const { records, damaged } = parseLog(text);
   assert.equal(records.length, 2);
   assert.deepEqual(damaged, [2, 4, 5, 7]);
@@ -50,10 +72,16 @@ test('chart days, weekly totals and the last sessions', () => {
   assert.deepEqual(days.at(-1), { day: '2026-12-16', minutes: 25 });
   assert.deepEqual(days.at(-3), { day: '2026-12-14', minutes: 30 });
   assert.equal(days[0].day, '2026-11-19');
-  assert.equal(days.reduce((sum, d) => sum + d.minutes, 0), 110);
+  assert.equal(
+    days.reduce((sum, d) => sum + d.minutes, 0),
+    110,
+  );
 
   assert.deepEqual(weekTotals(records, now), { thisWeek: 55, previousWeek: 55 });
-  assert.deepEqual(lastSessions(records, 2).map((r) => r.activeSeconds), [300, 1200]);
+  assert.deepEqual(
+    lastSessions(records, 2).map((r) => r.activeSeconds),
+    [300, 1200],
+  );
   assert.equal(formatMinutes(0.2), '<1');
   assert.equal(formatMinutes(12.6), '13');
   assert.equal(formatMinutes(0), '0');
@@ -64,10 +92,12 @@ test('CSV: a header, local times, quoting, and no formulas from routine names', 
     rec(local(2026, 12, 2, 9, 5), 12.5, 'Brazos, "fuerte"'),
     rec(local(2026, 12, 1, 18, 30), 1, '=HYPERLINK("x")'),
   ]);
-  assert.equal(csv,
+  assert.equal(
+    csv,
     'fecha,hora,rutina,entradas,ciclos,minutos activos\r\n' +
-    '2026-12-01,18:30,"\'=HYPERLINK(""x"")",3,1,1.0\r\n' +
-    '2026-12-02,09:05,"Brazos, ""fuerte""",3,1,12.5\r\n');
+      '2026-12-01,18:30,"\'=HYPERLINK(""x"")",3,1,1.0\r\n' +
+      '2026-12-02,09:05,"Brazos, ""fuerte""",3,1,12.5\r\n',
+  );
 });
 
 test('the store appends each counted run and reports damaged lines when it loads', async () => {
@@ -78,19 +108,29 @@ test('the store appends each counted run and reports damaged lines when it loads
     console: { error: (...a) => errors.push(a.join(' ')) },
     invoke: async (cmd, args) => {
       calls.push([cmd, args]);
-      return cmd === 'read_training_log' ? `${JSON.stringify(rec(local(2026, 12, 1), 3))}\n{broken\n` : null;
+      return cmd === 'read_training_log'
+        ? `${JSON.stringify(rec(local(2026, 12, 1), 3))}\n{broken\n`
+        : null;
     },
   });
   assert.equal((await log.load()).length, 1);
   assert.match(errors[0], /líneas dañadas \(2\)/);
 
-  assert.equal(await log.record({ ended: false, finishedEntries: 0, cyclesDone: 0, activeMs: 5000 }), null);
-  const kept = await log.record({ ended: true, routine: 'Core', finishedEntries: 2, cyclesDone: 1, activeMs: 90_000 });
+  assert.equal(
+    await log.record({ ended: false, finishedEntries: 0, cyclesDone: 0, activeMs: 5000 }),
+    null,
+  );
+  const kept = await log.record({
+    ended: true,
+    routine: 'Core',
+    finishedEntries: 2,
+    cyclesDone: 1,
+    activeMs: 90_000,
+  });
   assert.equal(log.records.length, 2);
   assert.deepEqual(calls.at(-1), ['append_training_log', { record: JSON.stringify(kept) }]);
   assert.equal(JSON.parse(calls.at(-1)[1].record).routine, 'Core');
 });
-
 
 test('a run followed from the timer events: to its end, stopped by Reset, or reset again after its end', () => {
   const entry = (dueMs) => ({ type: 'entry', dueMs });
@@ -99,8 +139,15 @@ test('a run followed from the timer events: to its end, stopped by Reset, or res
 
   // 0:10 + 0:20, two cycles, to the end.
   t.start();
-  const events = [entry(10_000), entry(30_000), { type: 'cycle', cyclesLeft: 1 }, entry(10_000), entry(30_000),
-    { type: 'cycle', cyclesLeft: 0 }, { type: 'routine' }];
+  const events = [
+    entry(10_000),
+    entry(30_000),
+    { type: 'cycle', cyclesLeft: 1 },
+    entry(10_000),
+    entry(30_000),
+    { type: 'cycle', cyclesLeft: 0 },
+    { type: 'routine' },
+  ];
   const ends = events.map((e) => t.onEvent(e)).filter(Boolean);
   assert.deepEqual(ends, [{ ended: true, finishedEntries: 4, cyclesDone: 2, activeMs: 60_000 }]);
   assert.equal(t.reset(0), null, 'Reset after the end records nothing more');
@@ -108,13 +155,25 @@ test('a run followed from the timer events: to its end, stopped by Reset, or res
   // Reset 5 s into the second entry of the second cycle.
   t.start();
   for (const e of events.slice(0, 4)) t.onEvent(e);
-  assert.deepEqual(t.reset(15_000), { ended: false, finishedEntries: 3, cyclesDone: 1, activeMs: 45_000 });
+  assert.deepEqual(t.reset(15_000), {
+    ended: false,
+    finishedEntries: 3,
+    cyclesDone: 1,
+    activeMs: 45_000,
+  });
   assert.equal(t.reset(0), null);
 });
 
 test('a run is named after the saved routine the board matches', () => {
-  const board = (cycles, seconds = '10') => ({ entries: [{ name: 'Sentadillas', minutes: '0', seconds }], cycles, countIn: true });
-  const routines = [{ name: 'Piernas', ...board(3) }, { name: 'Corto', ...board(1, '5') }];
+  const board = (cycles, seconds = '10') => ({
+    entries: [{ name: 'Sentadillas', minutes: '0', seconds }],
+    cycles,
+    countIn: true,
+  });
+  const routines = [
+    { name: 'Piernas', ...board(3) },
+    { name: 'Corto', ...board(1, '5') },
+  ];
   assert.equal(routineNameFor(routines, board(3)), 'Piernas');
   assert.equal(routineNameFor(routines, { ...board(3), countIn: false }), 'Piernas');
   assert.equal(routineNameFor(routines, board(2)), null);

@@ -24,7 +24,8 @@ export function fakeClock(start = 1_700_000_000_000) {
     for (;;) {
       await flush();
       let due = null;
-      for (const [id, timer] of clock.timers) if (timer.at <= end && (!due || timer.at < due[1].at)) due = [id, timer];
+      for (const [id, timer] of clock.timers)
+        if (timer.at <= end && (!due || timer.at < due[1].at)) due = [id, timer];
       if (!due) break;
       const [id, timer] = due;
       clock.t = timer.at;
@@ -64,12 +65,22 @@ export function fakeApi(routes = {}) {
       body: init.body === undefined ? undefined : JSON.parse(init.body),
     };
     api.requests.push(request);
-    let answer = routes[`${request.method} ${request.path}`] ?? { status: 404, body: { error: { status: 404, message: 'nothing here' } } };
+    let answer = routes[`${request.method} ${request.path}`] ?? {
+      status: 404,
+      body: { error: { status: 404, message: 'nothing here' } },
+    };
     if (typeof answer === 'function') answer = answer(request);
     answer = await answer;
     if (answer instanceof Error) throw answer;
-    const headers = new Map(Object.entries(answer.headers ?? {}).map(([k, v]) => [k.toLowerCase(), v]));
-    const text = answer.body === undefined ? '' : typeof answer.body === 'string' ? answer.body : JSON.stringify(answer.body);
+    const headers = new Map(
+      Object.entries(answer.headers ?? {}).map(([k, v]) => [k.toLowerCase(), v]),
+    );
+    const text =
+      answer.body === undefined
+        ? ''
+        : typeof answer.body === 'string'
+          ? answer.body
+          : JSON.stringify(answer.body);
     return {
       status: answer.status,
       headers: { get: (name) => headers.get(name.toLowerCase()) ?? null },
@@ -77,17 +88,30 @@ export function fakeApi(routes = {}) {
     };
   };
   api.seen = (method, path) => api.requests.filter((r) => r.method === method && r.path === path);
-  api.paths = () => api.requests.map((r) => `${r.method} ${r.path}${Object.keys(r.query).length ? `?${new URLSearchParams(r.query)}` : ''}`);
+  api.paths = () =>
+    api.requests.map(
+      (r) =>
+        `${r.method} ${r.path}${Object.keys(r.query).length ? `?${new URLSearchParams(r.query)}` : ''}`,
+    );
   return api;
 }
 
-export const refusal = (status, message, reason) => ({ status, body: { error: { status, message, ...(reason ? { reason } : {}) } } });
-export const NO_DEVICE = refusal(404, 'Player command failed: No active device found', 'NO_ACTIVE_DEVICE');
+export const refusal = (status, message, reason) => ({
+  status,
+  body: { error: { status, message, ...(reason ? { reason } : {}) } },
+});
+export const NO_DEVICE = refusal(
+  404,
+  'Player command failed: No active device found',
+  'NO_ACTIVE_DEVICE',
+);
 
 // A promise the test settles by hand.
 export function deferred() {
   let resolve;
-  const promise = new Promise((r) => { resolve = r; });
+  const promise = new Promise((r) => {
+    resolve = r;
+  });
   return { promise, resolve };
 }
 
@@ -146,16 +170,37 @@ export function loadFakeSdk(env) {
         this.listeners = {};
         sdk.players.push(this);
       }
-      addListener(event, callback) { (this.listeners[event] ??= []).push(callback); }
-      emit(event, value) { for (const callback of this.listeners[event] ?? []) callback(value); }
-      connect() { sdk.calls.push('connect'); return Promise.resolve(true); }
-      disconnect() { sdk.calls.push('disconnect'); }
-      getCurrentState() { return Promise.resolve({}); }
-      previousTrack() { sdk.calls.push('previousTrack'); }
-      togglePlay() { sdk.calls.push('togglePlay'); }
-      nextTrack() { sdk.calls.push('nextTrack'); }
-      seek(ms) { sdk.calls.push(`seek ${ms}`); }
-      setVolume(v) { sdk.calls.push(`setVolume ${v}`); }
+      addListener(event, callback) {
+        (this.listeners[event] ??= []).push(callback);
+      }
+      emit(event, value) {
+        for (const callback of this.listeners[event] ?? []) callback(value);
+      }
+      connect() {
+        sdk.calls.push('connect');
+        return Promise.resolve(true);
+      }
+      disconnect() {
+        sdk.calls.push('disconnect');
+      }
+      getCurrentState() {
+        return Promise.resolve({});
+      }
+      previousTrack() {
+        sdk.calls.push('previousTrack');
+      }
+      togglePlay() {
+        sdk.calls.push('togglePlay');
+      }
+      nextTrack() {
+        sdk.calls.push('nextTrack');
+      }
+      seek(ms) {
+        sdk.calls.push(`seek ${ms}`);
+      }
+      setVolume(v) {
+        sdk.calls.push(`setVolume ${v}`);
+      }
     },
   };
   env.window.onSpotifyWebPlaybackSDKReady();

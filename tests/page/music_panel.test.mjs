@@ -3,26 +3,55 @@
 // Web API, the device rules, refusals, the playlist browser and the player.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ALERT_BAD_API_URL, ALERT_PLAY_FAILED, TRACKS_FORBIDDEN, createMusicPanel } from '../../page/src/music/panel.js';
+import {
+  ALERT_BAD_API_URL,
+  ALERT_PLAY_FAILED,
+  TRACKS_FORBIDDEN,
+  createMusicPanel,
+} from '../../page/src/music/panel.js';
 import { MESSAGES } from '../../page/src/music/refusals.js';
 import { DEVICE_KEY } from '../../page/src/music/devices.js';
 import { MAX_PAGES } from '../../page/src/music/playlists.js';
 import { NO_DEVICE, deferred, fakeEnv, flush, loadFakeSdk, refusal } from './music_fakes.mjs';
 
 const TOKEN = 'tok-secret-1';
-const item = (id, extra = {}) => ({ id, name: `Track ${id}`, uri: `spotify:track:${id}`, duration_ms: 200_000, artists: [{ name: 'X' }], album: { images: [] }, ...extra });
-const playing = (extra = {}) => ({ status: 200, body: { item: item('t1'), is_playing: true, progress_ms: 1_000, device: { id: 'phone', volume_percent: 40 }, ...extra } });
+const item = (id, extra = {}) => ({
+  id,
+  name: `Track ${id}`,
+  uri: `spotify:track:${id}`,
+  duration_ms: 200_000,
+  artists: [{ name: 'X' }],
+  album: { images: [] },
+  ...extra,
+});
+const playing = (extra = {}) => ({
+  status: 200,
+  body: {
+    item: item('t1'),
+    is_playing: true,
+    progress_ms: 1_000,
+    device: { id: 'phone', volume_percent: 40 },
+    ...extra,
+  },
+});
 
 function start(options = {}) {
   const env = fakeEnv(options);
   const root = { token: null, settings: false };
   const panel = createMusicPanel({
     env,
-    setToken: (t) => { root.token = t; },
-    setSettings: (s) => { root.settings = typeof s === 'function' ? s(root.settings) : s; },
+    setToken: (t) => {
+      root.token = t;
+    },
+    setSettings: (s) => {
+      root.settings = typeof s === 'function' ? s(root.settings) : s;
+    },
   });
   const signIn = async () => {
-    env.storage.setItem('spotify_token_data', JSON.stringify({ access_token: TOKEN, expires_at: env.clock.now() + 3_600_000 }));
+    env.storage.setItem(
+      'spotify_token_data',
+      JSON.stringify({ access_token: TOKEN, expires_at: env.clock.now() + 3_600_000 }),
+    );
     panel.restoreToken();
     await flush();
   };
@@ -37,13 +66,20 @@ test('poll: first after 3 s, then every 3 s; 204 is logged; an answer draws the 
   assert.equal(env.api.requests.length, 0);
   await env.clock.advance(1);
   assert.deepEqual(env.api.paths(), ['GET /v1/me/player']);
-  assert.deepEqual(env.api.requests[0].headers, { Authorization: `Bearer ${TOKEN}` }, 'no Content-Type on the poll');
+  assert.deepEqual(
+    env.api.requests[0].headers,
+    { Authorization: `Bearer ${TOKEN}` },
+    'no Content-Type on the poll',
+  );
   assert.deepEqual(env.logs, ['No content playing']);
   assert.equal(bar().known, false);
   answer = playing();
   await env.clock.advance(3_000);
   assert.equal(env.api.requests.length, 2);
-  assert.deepEqual([bar().known, bar().track.name, bar().paused, bar().volume, bar().position], [true, 'Track t1', false, 40, 1_000]);
+  assert.deepEqual(
+    [bar().known, bar().track.name, bar().paused, bar().volume, bar().position],
+    [true, 'Track t1', false, 40, 1_000],
+  );
   assert.equal(env.storage.getItem(DEVICE_KEY), 'phone', 'the device seen playing is remembered');
   panel.handleSpotifyLogout();
   await env.clock.advance(30_000);
@@ -54,7 +90,9 @@ test('poll: first after 3 s, then every 3 s; 204 is logged; an answer draws the 
 test('poll: an answer older than one already applied is dropped', async () => {
   const answers = [deferred(), deferred()];
   let n = 0;
-  const { env, signIn, bar } = start({ routes: { 'GET /v1/me/player': () => answers[n++].promise } });
+  const { env, signIn, bar } = start({
+    routes: { 'GET /v1/me/player': () => answers[n++].promise },
+  });
   await signIn();
   await env.clock.advance(6_000);
   assert.equal(n, 2);
@@ -85,7 +123,11 @@ test('poll: an answer to a request sent before a control does not undo it', asyn
 });
 
 test('poll: 429 waits Retry-After, said once; nothing is asked while hidden, and showing asks at once', async () => {
-  let answer = { status: 429, headers: { 'Retry-After': '10' }, body: { error: { status: 429, message: 'API rate limit exceeded' } } };
+  let answer = {
+    status: 429,
+    headers: { 'Retry-After': '10' },
+    body: { error: { status: 429, message: 'API rate limit exceeded' } },
+  };
   const { env, signIn } = start({ routes: { 'GET /v1/me/player': () => answer } });
   await signIn();
   await env.clock.advance(3_000);
@@ -96,7 +138,11 @@ test('poll: 429 waits Retry-After, said once; nothing is asked while hidden, and
   assert.equal(env.api.requests.length, 2);
   await env.clock.advance(10_000);
   assert.equal(env.api.requests.length, 3);
-  assert.deepEqual(env.logs, ['Spotify pide esperar 10 s antes de volver a consultar la reproducción'], 'said once');
+  assert.deepEqual(
+    env.logs,
+    ['Spotify pide esperar 10 s antes de volver a consultar la reproducción'],
+    'said once',
+  );
   assert.deepEqual(env.alerts, []);
 
   answer = playing();
@@ -138,8 +184,15 @@ test('progress tick: one second per tick while playing, clamped at the length, s
 
 test('controls without a playable player go through the Web API', async () => {
   const routes = { 'GET /v1/me/player': playing() };
-  for (const r of ['PUT /v1/me/player/play', 'PUT /v1/me/player/pause', 'POST /v1/me/player/next',
-    'POST /v1/me/player/previous', 'PUT /v1/me/player/seek', 'PUT /v1/me/player/volume', 'PUT /v1/me/player/shuffle']) {
+  for (const r of [
+    'PUT /v1/me/player/play',
+    'PUT /v1/me/player/pause',
+    'POST /v1/me/player/next',
+    'POST /v1/me/player/previous',
+    'PUT /v1/me/player/seek',
+    'PUT /v1/me/player/volume',
+    'PUT /v1/me/player/shuffle',
+  ]) {
     routes[r] = { status: 204 };
   }
   const { env, signIn, bar, panel } = start({ routes });
@@ -177,22 +230,36 @@ test('no active device: one retry aimed at the remembered device, else the picke
   const routes = {
     'PUT /v1/me/player/pause': (r) => (r.query.device_id === 'kept' ? { status: 204 } : NO_DEVICE),
     'POST /v1/me/player/next': (r) => (r.query.device_id === 'pc' ? { status: 204 } : NO_DEVICE),
-    'GET /v1/me/player/devices': { status: 200, body: { devices: [{ id: 'pc', name: 'Ordenador', type: 'Computer', is_active: false }] } },
+    'GET /v1/me/player/devices': {
+      status: 200,
+      body: { devices: [{ id: 'pc', name: 'Ordenador', type: 'Computer', is_active: false }] },
+    },
     'PUT /v1/me/player': { status: 204 },
   };
   const { env, signIn, panel, root } = start({ routes, stored: { [DEVICE_KEY]: 'kept' } });
   await signIn();
   await panel.handleTogglePlay();
-  assert.deepEqual(env.api.paths(), ['PUT /v1/me/player/pause', 'PUT /v1/me/player/pause?device_id=kept']);
+  assert.deepEqual(env.api.paths(), [
+    'PUT /v1/me/player/pause',
+    'PUT /v1/me/player/pause?device_id=kept',
+  ]);
   assert.equal(panel.state.devices.open, false);
 
   env.api.requests.length = 0;
   await panel.handleNext();
   await flush();
-  assert.deepEqual(env.api.paths(), ['POST /v1/me/player/next', 'POST /v1/me/player/next?device_id=kept', 'GET /v1/me/player/devices']);
+  assert.deepEqual(env.api.paths(), [
+    'POST /v1/me/player/next',
+    'POST /v1/me/player/next?device_id=kept',
+    'GET /v1/me/player/devices',
+  ]);
   assert.equal(panel.state.devices.open, true);
   assert.equal(root.settings, false);
-  assert.deepEqual(panel.state.devices.list.map((d) => d.name), ['Ordenador'], 'a remembered id that failed is forgotten');
+  assert.deepEqual(
+    panel.state.devices.list.map((d) => d.name),
+    ['Ordenador'],
+    'a remembered id that failed is forgotten',
+  );
   assert.equal(env.storage.getItem(DEVICE_KEY), null);
   assert.deepEqual(env.alerts, [], 'the picker is the answer, not an alert');
 
@@ -212,7 +279,10 @@ test('no active device: one retry aimed at the remembered device, else the picke
 
 test('no device at all: the picker says to open Spotify on a phone or computer', async () => {
   const { signIn, panel } = start({
-    routes: { 'POST /v1/me/player/next': NO_DEVICE, 'GET /v1/me/player/devices': { status: 200, body: { devices: [] } } },
+    routes: {
+      'POST /v1/me/player/next': NO_DEVICE,
+      'GET /v1/me/player/devices': { status: 200, body: { devices: [] } },
+    },
   });
   await signIn();
   await panel.handleNext();
@@ -222,10 +292,17 @@ test('no device at all: the picker says to open Spotify on a phone or computer',
 });
 
 test('refusals: Premium and unregistered accounts are told once from the poll, every time from a click', async () => {
-  let poll = refusal(403, 'Check settings on developer.spotify.com/dashboard, the user may not be registered.');
+  let poll = refusal(
+    403,
+    'Check settings on developer.spotify.com/dashboard, the user may not be registered.',
+  );
   const premium = refusal(403, 'Player command failed: Premium required', 'PREMIUM_REQUIRED');
   const { env, signIn, panel, bar } = start({
-    routes: { 'GET /v1/me/player': () => poll, 'POST /v1/me/player/next': premium, 'PUT /v1/me/player/shuffle': premium },
+    routes: {
+      'GET /v1/me/player': () => poll,
+      'POST /v1/me/player/next': premium,
+      'PUT /v1/me/player/shuffle': premium,
+    },
   });
   await signIn();
   await env.clock.advance(12_000);
@@ -238,7 +315,11 @@ test('refusals: Premium and unregistered accounts are told once from the poll, e
   await panel.handleNext();
   assert.deepEqual(env.alerts, [MESSAGES.premium, MESSAGES.premium]);
   await panel.handleShuffle();
-  assert.deepEqual([bar().shuffleMode, bar().shuffle], [0, false], 'a refused shuffle shows the old mode again');
+  assert.deepEqual(
+    [bar().shuffleMode, bar().shuffle],
+    [0, false],
+    'a refused shuffle shows the old mode again',
+  );
   assert.ok(!env.logs.join('\n').includes(TOKEN), 'no token in the console');
 });
 
@@ -249,7 +330,13 @@ test('playlists: every page is read up to the bound, named ones listed; a refusa
       'GET /v1/me/playlists': (r) => {
         pages += 1;
         const offset = Number(r.query.offset ?? 0);
-        return { status: 200, body: { items: [{ id: `p${offset}`, name: offset === 50 ? '' : `Lista ${offset}` }], next: `https://api.example.test/v1/me/playlists?offset=${offset + 50}&limit=50` } };
+        return {
+          status: 200,
+          body: {
+            items: [{ id: `p${offset}`, name: offset === 50 ? '' : `Lista ${offset}` }],
+            next: `https://api.example.test/v1/me/playlists?offset=${offset + 50}&limit=50`,
+          },
+        };
       },
     },
   });
@@ -277,7 +364,15 @@ test('tracks: /items read; a late answer for another playlist is dropped; back a
   const { env, signIn, panel } = start({
     routes: {
       'GET /v1/playlists/A/items': () => first.promise,
-      'GET /v1/playlists/B/items': { status: 200, body: { items: [{ item: { id: 'b1', name: 'Be', uri: 'spotify:track:b1' } }, { track: { id: 'b2', name: 'Be two' } }] } },
+      'GET /v1/playlists/B/items': {
+        status: 200,
+        body: {
+          items: [
+            { item: { id: 'b1', name: 'Be', uri: 'spotify:track:b1' } },
+            { track: { id: 'b2', name: 'Be two' } },
+          ],
+        },
+      },
       'PUT /v1/me/player/play': { status: 204 },
     },
   });
@@ -289,28 +384,43 @@ test('tracks: /items read; a late answer for another playlist is dropped; back a
   await flush();
   first.resolve({ status: 200, body: { items: [{ item: { id: 'a1', name: 'Ay' } }] } });
   await flush();
-  assert.deepEqual(panel.state.browser.tracks.map((t) => t.name), ['Be', 'Be two']);
+  assert.deepEqual(
+    panel.state.browser.tracks.map((t) => t.name),
+    ['Be', 'Be two'],
+  );
   const before = env.api.requests.length;
   panel.handleBack();
   assert.equal(env.api.requests.length, before);
-  assert.deepEqual([panel.state.browser.playlistsOpen, panel.state.browser.tracksOpen], [true, false]);
+  assert.deepEqual(
+    [panel.state.browser.playlistsOpen, panel.state.browser.tracksOpen],
+    [true, false],
+  );
 
   panel.handleOpenPlaylist('B');
   await flush();
   await panel.handlePlayTrack(panel.state.browser.tracks[1]);
-  assert.deepEqual(env.api.requests.at(-1).body,
-    { context_uri: 'spotify:playlist:B', offset: { uri: 'spotify:track:b2' }, position_ms: 0 });
+  assert.deepEqual(env.api.requests.at(-1).body, {
+    context_uri: 'spotify:playlist:B',
+    offset: { uri: 'spotify:track:b2' },
+    position_ms: 0,
+  });
   assert.equal(panel.state.browser.tracksOpen, false);
 });
 
 test('tracks of a playlist the user does not own: a line and a play-from-start button', async () => {
   const { env, signIn, panel } = start({
-    routes: { 'GET /v1/playlists/F/items': refusal(403, 'Forbidden'), 'PUT /v1/me/player/play': { status: 204 } },
+    routes: {
+      'GET /v1/playlists/F/items': refusal(403, 'Forbidden'),
+      'PUT /v1/me/player/play': { status: 204 },
+    },
   });
   await signIn();
   panel.handleOpenPlaylist('F');
   await flush();
-  assert.deepEqual([panel.state.browser.tracksState, panel.state.browser.tracksNote], ['forbidden', TRACKS_FORBIDDEN]);
+  assert.deepEqual(
+    [panel.state.browser.tracksState, panel.state.browser.tracksNote],
+    ['forbidden', TRACKS_FORBIDDEN],
+  );
   await panel.handlePlayFromStart();
   assert.deepEqual(env.api.requests.at(-1).body, { context_uri: 'spotify:playlist:F' });
 });
@@ -319,7 +429,10 @@ test('play: 400 alerts the fixed text and closes the list; a lost request keeps 
   let play = refusal(400, 'Invalid context uri');
   const { env, signIn, panel } = start({
     routes: {
-      'GET /v1/playlists/A/items': { status: 200, body: { items: [{ item: { id: 'a1', name: 'Ay' } }] } },
+      'GET /v1/playlists/A/items': {
+        status: 200,
+        body: { items: [{ item: { id: 'a1', name: 'Ay' } }] },
+      },
       'PUT /v1/me/player/play': () => play,
     },
   });
@@ -355,7 +468,10 @@ test('SDK: loaded once, one player; without Widevine "ready" moves nothing; sign
 
   panel.handleSpotifyLogout();
   assert.deepEqual(sdk.calls, ['connect', 'disconnect']);
-  env.storage.setItem('spotify_token_data', JSON.stringify({ access_token: 'tok-2', expires_at: env.clock.now() + 60_000 }));
+  env.storage.setItem(
+    'spotify_token_data',
+    JSON.stringify({ access_token: 'tok-2', expires_at: env.clock.now() + 60_000 }),
+  );
   panel.restoreToken();
   assert.equal(env.scripts.length, 1, 'no second script');
   assert.equal(sdk.players.length, 1, 'no second player');
@@ -366,18 +482,29 @@ test('SDK: loaded once, one player; without Widevine "ready" moves nothing; sign
 });
 
 test('SDK in a web view that can decrypt: playback moves to it and the controls use it', async () => {
-  const { env, signIn, panel, bar } = start({ decrypts: true, routes: { 'PUT /v1/me/player': { status: 204 } } });
+  const { env, signIn, panel, bar } = start({
+    decrypts: true,
+    routes: { 'PUT /v1/me/player': { status: 204 } },
+  });
   await signIn();
   const sdk = loadFakeSdk(env);
   const [player] = sdk.players;
   player.emit('ready', { device_id: 'web' });
   await flush();
-  assert.deepEqual(env.api.requests.map((r) => [r.method, r.path, r.body]), [['PUT', '/v1/me/player', { device_ids: ['web'], play: true }]]);
+  assert.deepEqual(
+    env.api.requests.map((r) => [r.method, r.path, r.body]),
+    [['PUT', '/v1/me/player', { device_ids: ['web'], play: true }]],
+  );
   await panel.handleNext();
   panel.handleVolumeInput('37');
   assert.equal(await panel.handleVolumeCommit('37'), null);
   assert.deepEqual(sdk.calls, ['connect', 'nextTrack', 'setVolume 0.37']);
-  player.emit('player_state_changed', { track_window: { current_track: item('s') }, paused: false, position: 3, duration: 9 });
+  player.emit('player_state_changed', {
+    track_window: { current_track: item('s') },
+    paused: false,
+    position: 3,
+    duration: 9,
+  });
   await flush();
   assert.deepEqual([bar().track.name, bar().known], ['Track s', true]);
   player.emit('not_ready', { device_id: 'web' });
@@ -399,7 +526,11 @@ test('an unusable Web API address is told once, clearly, and nothing is sent', a
 
 test('a slider being moved is not moved by a poll answer or the tick until it is let go', async () => {
   const { env, signIn, bar, panel } = start({
-    routes: { 'GET /v1/me/player': playing({ progress_ms: 50_000 }), 'PUT /v1/me/player/volume': { status: 204 }, 'PUT /v1/me/player/seek': { status: 204 } },
+    routes: {
+      'GET /v1/me/player': playing({ progress_ms: 50_000 }),
+      'PUT /v1/me/player/volume': { status: 204 },
+      'PUT /v1/me/player/seek': { status: 204 },
+    },
   });
   await signIn();
   await env.clock.advance(3_000);

@@ -1,10 +1,24 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  INITIAL_BAR, advance, applyPollState, applySdkState, formatTime, nextShuffleMode, sliderNumber, volumeLabel,
-  volumeValue, withShuffleMode,
+  INITIAL_BAR,
+  advance,
+  applyPollState,
+  applySdkState,
+  formatTime,
+  nextShuffleMode,
+  sliderNumber,
+  volumeLabel,
+  volumeValue,
+  withShuffleMode,
 } from '../../page/src/music/bar.js';
-import { MESSAGES, classify, createNotifier, refusalText, retryAfterSeconds } from '../../page/src/music/refusals.js';
+import {
+  MESSAGES,
+  classify,
+  createNotifier,
+  refusalText,
+  retryAfterSeconds,
+} from '../../page/src/music/refusals.js';
 import { aimedAt, deviceChoices } from '../../page/src/music/devices.js';
 import { playBody, playlistEntries, trackEntries } from '../../page/src/music/playlists.js';
 import { createWebApi } from '../../page/src/music/webApi.js';
@@ -12,21 +26,46 @@ import { fakeApi } from './music_fakes.mjs';
 
 test('time format: rounded seconds, two digits, 60 s carried into the minutes', () => {
   const cases = [
-    [0, '0:00'], [499, '0:00'], [500, '0:01'], [9_400, '0:09'], [9_500, '0:10'], [65_000, '1:05'],
-    [59_499, '0:59'], [59_500, '1:00'], [119_600, '2:00'], [600_000, '10:00'], [3_599_999, '60:00'],
-    [-5, '0:00'], [NaN, '0:00'], [undefined, '0:00'],
+    [0, '0:00'],
+    [499, '0:00'],
+    [500, '0:01'],
+    [9_400, '0:09'],
+    [9_500, '0:10'],
+    [65_000, '1:05'],
+    [59_499, '0:59'],
+    [59_500, '1:00'],
+    [119_600, '2:00'],
+    [600_000, '10:00'],
+    [3_599_999, '60:00'],
+    [-5, '0:00'],
+    [NaN, '0:00'],
+    [undefined, '0:00'],
   ];
   for (const [ms, shown] of cases) assert.equal(formatTime(ms), shown, String(ms));
 });
 
 test('shuffle button: off → on → off; the smart mode goes off; the flag follows the mode', () => {
   assert.deepEqual([0, 1, 2].map(nextShuffleMode), [1, 0, 0]);
-  assert.deepEqual(withShuffleMode(INITIAL_BAR, 1), { ...INITIAL_BAR, shuffleMode: 1, shuffle: true });
-  assert.deepEqual(withShuffleMode({ ...INITIAL_BAR, shuffleMode: 2, shuffle: true }, 0), INITIAL_BAR);
+  assert.deepEqual(withShuffleMode(INITIAL_BAR, 1), {
+    ...INITIAL_BAR,
+    shuffleMode: 1,
+    shuffle: true,
+  });
+  assert.deepEqual(
+    withShuffleMode({ ...INITIAL_BAR, shuffleMode: 2, shuffle: true }, 0),
+    INITIAL_BAR,
+  );
 });
 
 test('volume slider and label: unknown volume shows 5; fractions are rounded for the label', () => {
-  const cases = [[50, 50, '50%'], [37, 37, '37%'], [12.6, 12.6, '13%'], [0, 0, '0%'], [undefined, 5, '5%'], [NaN, 5, '5%']];
+  const cases = [
+    [50, 50, '50%'],
+    [37, 37, '37%'],
+    [12.6, 12.6, '13%'],
+    [0, 0, '0%'],
+    [undefined, 5, '5%'],
+    [NaN, 5, '5%'],
+  ];
   for (const [volume, value, label] of cases) {
     assert.equal(volumeValue(volume), value);
     assert.equal(volumeLabel(volume), label);
@@ -48,24 +87,58 @@ test('poll answers: track, paused flag, position, length, shuffle and the volume
   const item = { name: 'A', duration_ms: 180_000, artists: [], album: { images: [] } };
   const bar = { ...INITIAL_BAR, volume: 33 };
   const full = applyPollState(bar, {
-    item, is_playing: false, progress_ms: 12_000, shuffle_state: true, device: { volume_percent: 80 },
+    item,
+    is_playing: false,
+    progress_ms: 12_000,
+    shuffle_state: true,
+    device: { volume_percent: 80 },
   });
   assert.deepEqual(full, {
-    ...bar, track: item, paused: true, known: true, position: 12_000, duration: 180_000, volume: 80,
-    shuffle: true, shuffleMode: 1,
+    ...bar,
+    track: item,
+    paused: true,
+    known: true,
+    position: 12_000,
+    duration: 180_000,
+    volume: 80,
+    shuffle: true,
+    shuffleMode: 1,
   });
-  assert.equal(applyPollState(bar, { item, is_playing: true, device: { volume_percent: null } }).volume, 33);
-  assert.equal(applyPollState(bar, { item, is_playing: true, device: {} }).volume, undefined, 'no member: unknown');
+  assert.equal(
+    applyPollState(bar, { item, is_playing: true, device: { volume_percent: null } }).volume,
+    33,
+  );
+  assert.equal(
+    applyPollState(bar, { item, is_playing: true, device: {} }).volume,
+    undefined,
+    'no member: unknown',
+  );
   assert.equal(applyPollState(bar, { item, is_playing: true }).volume, 33, 'no device: unchanged');
-  assert.equal(applyPollState(bar, { item, shuffle_state: true, smart_shuffle: true }).shuffleMode, 2);
-  for (const body of [null, {}, { error: { status: 401 } }, 'text']) assert.equal(applyPollState(bar, body), bar);
+  assert.equal(
+    applyPollState(bar, { item, shuffle_state: true, smart_shuffle: true }).shuffleMode,
+    2,
+  );
+  for (const body of [null, {}, { error: { status: 401 } }, 'text'])
+    assert.equal(applyPollState(bar, body), bar);
 });
 
 test('player states from the SDK: null changes nothing; volume 0..1 becomes percent only when given', () => {
   const current = { name: 'B' };
-  const state = { track_window: { current_track: current }, paused: true, position: 5, duration: 9, shuffle: true };
+  const state = {
+    track_window: { current_track: current },
+    paused: true,
+    position: 5,
+    duration: 9,
+    shuffle: true,
+  };
   assert.deepEqual(applySdkState(INITIAL_BAR, state), {
-    ...INITIAL_BAR, track: current, paused: true, position: 5, duration: 9, shuffle: true, shuffleMode: 0,
+    ...INITIAL_BAR,
+    track: current,
+    paused: true,
+    position: 5,
+    duration: 9,
+    shuffle: true,
+    shuffleMode: 0,
   });
   assert.equal(applySdkState(INITIAL_BAR, { ...state, volume: 0.37 }).volume, 37);
   assert.equal(applySdkState(INITIAL_BAR, { ...state, volume: null }).volume, 50);
@@ -75,10 +148,16 @@ test('player states from the SDK: null changes nothing; volume 0..1 becomes perc
 test('refusals: each answer of the Web API gets its kind', () => {
   const body = (message, reason) => ({ error: { status: 0, message, reason } });
   const cases = [
-    [200, {}, null], [204, null, 'empty'], [0, null, 'network'],
+    [200, {}, null],
+    [204, null, 'empty'],
+    [0, null, 'network'],
     [401, body('The access token expired'), 'expired'],
     [403, body('Player command failed: Premium required', 'PREMIUM_REQUIRED'), 'premium'],
-    [403, body('Check settings on developer.spotify.com/dashboard, the user may not be registered.'), 'unregistered'],
+    [
+      403,
+      body('Check settings on developer.spotify.com/dashboard, the user may not be registered.'),
+      'unregistered',
+    ],
     [403, 'User not registered in the Developer Dashboard', 'unregistered'],
     [403, body('Forbidden'), 'forbidden'],
     [404, body('Player command failed: No active device found', 'NO_ACTIVE_DEVICE'), 'noDevice'],
@@ -89,7 +168,8 @@ test('refusals: each answer of the Web API gets its kind', () => {
     [502, 'Bad gateway', 'server'],
     [418, null, 'other'],
   ];
-  for (const [status, answer, kind] of cases) assert.equal(classify(status, answer), kind, `${status} ${JSON.stringify(answer)}`);
+  for (const [status, answer, kind] of cases)
+    assert.equal(classify(status, answer), kind, `${status} ${JSON.stringify(answer)}`);
   // Every refusal has a Spanish sentence; generic ones carry Spotify's message.
   assert.equal(refusalText('premium', body('x', 'PREMIUM_REQUIRED')), MESSAGES.premium);
   assert.equal(refusalText('forbidden', body('Nope')), `${MESSAGES.forbidden} Nope`);
@@ -105,7 +185,12 @@ test('the notifier shows a refusal once unless asked every time, and again after
   notifier.show('unregistered');
   notifier.reset();
   notifier.show('premium');
-  assert.deepEqual(shown, [MESSAGES.premium, MESSAGES.premium, MESSAGES.unregistered, MESSAGES.premium]);
+  assert.deepEqual(shown, [
+    MESSAGES.premium,
+    MESSAGES.premium,
+    MESSAGES.unregistered,
+    MESSAGES.premium,
+  ]);
 });
 
 test('Retry-After: seconds, an HTTP date, or a fallback', () => {
@@ -117,11 +202,13 @@ test('Retry-After: seconds, an HTTP date, or a fallback', () => {
 });
 
 test('devices: listed ones first, the remembered one added when the list leaves it out', () => {
-  const body = { devices: [
-    { id: 'a', name: 'Teléfono', type: 'Smartphone', is_active: true },
-    { id: null, name: 'sin id' },
-    { id: 'b', name: '', type: 'Computer', is_active: false },
-  ] };
+  const body = {
+    devices: [
+      { id: 'a', name: 'Teléfono', type: 'Smartphone', is_active: true },
+      { id: null, name: 'sin id' },
+      { id: 'b', name: '', type: 'Computer', is_active: false },
+    ],
+  };
   assert.deepEqual(deviceChoices(body, 'z'), [
     { id: 'a', name: 'Teléfono', type: 'Smartphone', active: true },
     { id: 'b', name: 'Dispositivo sin nombre', type: 'Computer', active: false },
@@ -129,12 +216,25 @@ test('devices: listed ones first, the remembered one added when the list leaves 
   ]);
   assert.equal(deviceChoices(body, 'a').length, 2);
   assert.deepEqual(deviceChoices({}, null), []);
-  assert.deepEqual(aimedAt({ method: 'PUT', path: '/p', query: { state: true } }, 'd').query, { state: true, device_id: 'd' });
+  assert.deepEqual(aimedAt({ method: 'PUT', path: '/p', query: { state: true } }, 'd').query, {
+    state: true,
+    device_id: 'd',
+  });
 });
 
 test('list entries: named playlists; tracks from `item`, else `track`, with a name and an id', () => {
-  assert.deepEqual(playlistEntries([{ id: '1', name: 'Uno' }, { id: '2', name: '' }, null, { id: '3', name: 'Tres' }]),
-    [{ id: '1', name: 'Uno' }, { id: '3', name: 'Tres' }]);
+  assert.deepEqual(
+    playlistEntries([
+      { id: '1', name: 'Uno' },
+      { id: '2', name: '' },
+      null,
+      { id: '3', name: 'Tres' },
+    ]),
+    [
+      { id: '1', name: 'Uno' },
+      { id: '3', name: 'Tres' },
+    ],
+  );
   assert.deepEqual(playlistEntries(undefined), []);
   const tracks = trackEntries([
     { item: { id: 'a', name: 'A', uri: 'spotify:track:a' } },
@@ -146,10 +246,15 @@ test('list entries: named playlists; tracks from `item`, else `track`, with a na
     {},
     null,
   ]);
-  assert.deepEqual(tracks.map((t) => `${t.name} ${t.uri}`),
-    ['A spotify:track:a', 'B spotify:track:b', 'C spotify:track:c', 'Episode spotify:episode:e']);
-  assert.deepEqual(playBody('P', tracks[0]),
-    { context_uri: 'spotify:playlist:P', offset: { uri: 'spotify:track:a' }, position_ms: 0 });
+  assert.deepEqual(
+    tracks.map((t) => `${t.name} ${t.uri}`),
+    ['A spotify:track:a', 'B spotify:track:b', 'C spotify:track:c', 'Episode spotify:episode:e'],
+  );
+  assert.deepEqual(playBody('P', tracks[0]), {
+    context_uri: 'spotify:playlist:P',
+    offset: { uri: 'spotify:track:a' },
+    position_ms: 0,
+  });
   assert.deepEqual(playBody('P', null), { context_uri: 'spotify:playlist:P' });
 });
 
@@ -158,26 +263,47 @@ test('Web API client: headers, query, body; the token only goes to the configure
     'PUT /base/v1/me/player/shuffle': { status: 204 },
     'GET /base/v1/me/playlists': { status: 200, body: 'plain text' },
   });
-  const client = createWebApi({ baseUrl: 'https://api.test/base/', fetch: api.fetch, getToken: () => 'tk' });
+  const client = createWebApi({
+    baseUrl: 'https://api.test/base/',
+    fetch: api.fetch,
+    getToken: () => 'tk',
+  });
   const shuffle = await client.request('PUT', '/v1/me/player/shuffle', { query: { state: true } });
   assert.deepEqual([shuffle.status, shuffle.kind], [204, 'empty']);
   assert.equal(api.requests[0].url, 'https://api.test/base/v1/me/player/shuffle?state=true');
-  assert.deepEqual(api.requests[0].headers, { Authorization: 'Bearer tk', 'Content-Type': 'application/json' });
+  assert.deepEqual(api.requests[0].headers, {
+    Authorization: 'Bearer tk',
+    'Content-Type': 'application/json',
+  });
   const poll = await client.request('GET', '/v1/me/playlists', { contentType: false });
-  assert.deepEqual([poll.body, api.requests[1].headers], ['plain text', { Authorization: 'Bearer tk' }]);
+  assert.deepEqual(
+    [poll.body, api.requests[1].headers],
+    ['plain text', { Authorization: 'Bearer tk' }],
+  );
 
-  for (const link of ['https://evil.test/base/v1/me/playlists', 'https://api.test/other', 'not a url']) {
+  for (const link of [
+    'https://evil.test/base/v1/me/playlists',
+    'https://api.test/other',
+    'not a url',
+  ]) {
     const answer = await client.follow(link);
     assert.equal(answer.status, 0, link);
   }
   assert.equal(api.requests.length, 2, 'nothing sent outside the API');
-  assert.equal((await client.follow('https://api.test/base/v1/me/playlists?offset=50')).status, 200);
+  assert.equal(
+    (await client.follow('https://api.test/base/v1/me/playlists?offset=50')).status,
+    200,
+  );
 
   const broken = createWebApi({ baseUrl: 'file:///etc', fetch: api.fetch, getToken: () => 'tk' });
   assert.equal(broken.usable, false);
   assert.equal((await broken.request('GET', '/v1/me')).status, 0);
 
-  const failing = createWebApi({ baseUrl: 'https://api.test', fetch: () => Promise.reject(new TypeError('Load failed')), getToken: () => 'tk' });
+  const failing = createWebApi({
+    baseUrl: 'https://api.test',
+    fetch: () => Promise.reject(new TypeError('Load failed')),
+    getToken: () => 'tk',
+  });
   const lost = await failing.request('GET', '/v1/me/player');
   assert.deepEqual([lost.status, lost.kind, lost.error.message], [0, 'network', 'Load failed']);
 });

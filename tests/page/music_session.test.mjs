@@ -1,8 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  ALERT_BAD_CLIENT_ID, ALERT_LOGIN_OK, ALERT_NO_CLIENT_ID, CANCELLED, OLD_TOKEN_KEY, TOKEN_KEY,
-  createSession, loginFailedText, recordFromTokenResult,
+  ALERT_BAD_CLIENT_ID,
+  ALERT_LOGIN_OK,
+  ALERT_NO_CLIENT_ID,
+  CANCELLED,
+  OLD_TOKEN_KEY,
+  TOKEN_KEY,
+  createSession,
+  loginFailedText,
+  recordFromTokenResult,
 } from '../../page/src/music/session.js';
 
 const CLIENT = '0123456789abcdef0123456789abcdef';
@@ -21,7 +28,14 @@ function memoryStorage(entries = {}) {
 // A session with every outside part recorded. `answers` is what invoke gives,
 // per command: a value, or an Error/string to reject with, or a function.
 function rig({ stored = {}, clientId = CLIENT, answers = {} } = {}) {
-  const r = { storage: memoryStorage(stored), calls: [], alerts: [], logs: [], token: undefined, settings: [] };
+  const r = {
+    storage: memoryStorage(stored),
+    calls: [],
+    alerts: [],
+    logs: [],
+    token: undefined,
+    settings: [],
+  };
   r.session = createSession({
     storage: r.storage,
     clientId,
@@ -31,13 +45,16 @@ function rig({ stored = {}, clientId = CLIENT, answers = {} } = {}) {
       log: (...a) => r.logs.push(['log', ...a]),
       error: (...a) => r.logs.push(['error', ...a]),
     },
-    setToken: (t) => { r.token = t; },
+    setToken: (t) => {
+      r.token = t;
+    },
     setSettings: (s) => r.settings.push(s),
     invoke: (cmd, args) => {
       r.calls.push([cmd, args]);
       const answer = answers[cmd];
       if (typeof answer === 'function') return answer(args);
-      if (answer instanceof Error || answer?.reject !== undefined) return Promise.reject(answer.reject ?? answer);
+      if (answer instanceof Error || answer?.reject !== undefined)
+        return Promise.reject(answer.reject ?? answer);
       return Promise.resolve(answer);
     },
   });
@@ -50,7 +67,11 @@ test('restore at start-up: valid, expired, malformed, old key', () => {
   const cases = [
     // [what is stored, token after, keys left]
     [{ [TOKEN_KEY]: record({ access_token: 'a', expires_at: NOW + 1 }) }, 'a', [TOKEN_KEY]],
-    [{ [TOKEN_KEY]: record({ access_token: 'a', expires_at: NOW }), [OLD_TOKEN_KEY]: 'x' }, null, []],
+    [
+      { [TOKEN_KEY]: record({ access_token: 'a', expires_at: NOW }), [OLD_TOKEN_KEY]: 'x' },
+      null,
+      [],
+    ],
     [{ [TOKEN_KEY]: record({ access_token: 'a', expires_at: null }) }, null, []],
     [{ [TOKEN_KEY]: record({ access_token: 'a' }) }, null, []],
     [{ [TOKEN_KEY]: record({ access_token: 'a', expires_at: String(NOW + 9e9) }) }, null, []],
@@ -74,23 +95,42 @@ test('restore at start-up: valid, expired, malformed, old key', () => {
 });
 
 test('the record from a token result: expiry from expires_in, null without it; unusable answers refused', () => {
-  assert.deepEqual(recordFromTokenResult('{"access_token":"t","token_type":"bearer","expires_in":3600}', NOW),
-    { access_token: 't', expires_at: NOW + 3_600_000 });
-  assert.deepEqual(recordFromTokenResult('{"access_token":"t"}', NOW), { access_token: 't', expires_at: null });
-  for (const bad of ['not json secret-token', 'null', '{"token_type":"bearer"}', '{"access_token":""}', '[]']) {
-    assert.throws(() => recordFromTokenResult(bad, NOW), (e) => !e.message.includes('secret-token'), bad);
+  assert.deepEqual(
+    recordFromTokenResult('{"access_token":"t","token_type":"bearer","expires_in":3600}', NOW),
+    { access_token: 't', expires_at: NOW + 3_600_000 },
+  );
+  assert.deepEqual(recordFromTokenResult('{"access_token":"t"}', NOW), {
+    access_token: 't',
+    expires_at: null,
+  });
+  for (const bad of [
+    'not json secret-token',
+    'null',
+    '{"token_type":"bearer"}',
+    '{"access_token":""}',
+    '[]',
+  ]) {
+    assert.throws(
+      () => recordFromTokenResult(bad, NOW),
+      (e) => !e.message.includes('secret-token'),
+      bad,
+    );
   }
 });
 
 test('sign-in: stores the record, sets the token, alerts success; nothing of the token reaches the console', async () => {
-  const result = '{"access_token":"tok-1","token_type":"bearer","expires_in":60,"refresh_token":"r"}';
+  const result =
+    '{"access_token":"tok-1","token_type":"bearer","expires_in":60,"refresh_token":"r"}';
   const r = rig({ answers: { login_spotify: result } });
   const pending = r.session.handleSpotifyLogin();
   assert.deepEqual(r.settings, [false], 'the menu closes before the answer');
   assert.equal(r.session.waiting, true);
   await pending;
   assert.deepEqual(r.calls, [['login_spotify', { clientId: CLIENT }]]);
-  assert.deepEqual(JSON.parse(r.storage.getItem(TOKEN_KEY)), { access_token: 'tok-1', expires_at: NOW + 60_000 });
+  assert.deepEqual(JSON.parse(r.storage.getItem(TOKEN_KEY)), {
+    access_token: 'tok-1',
+    expires_at: NOW + 60_000,
+  });
   assert.equal(r.token, 'tok-1');
   assert.deepEqual(r.alerts, [ALERT_LOGIN_OK]);
   assert.equal(r.session.waiting, false);
@@ -135,15 +175,21 @@ test('usual sign-in failures get a Spanish hint after the text', () => {
 
 test('a record that cannot be stored fails the sign-in', async () => {
   const r = rig({ answers: { login_spotify: '{"access_token":"t","expires_in":1}' } });
-  r.storage.setItem = () => { throw new Error('QuotaExceededError'); };
+  r.storage.setItem = () => {
+    throw new Error('QuotaExceededError');
+  };
   await r.session.handleSpotifyLogin();
   assert.deepEqual(r.alerts, ['Login Failed: QuotaExceededError']);
   assert.equal(r.token, undefined);
 });
 
 test('no or malformed client id: a Spanish alert that says how to set it, and no sign-in', async () => {
-  for (const [clientId, alert] of [['', ALERT_NO_CLIENT_ID], [null, ALERT_NO_CLIENT_ID],
-    ['0123456789ABCDEF0123456789ABCDEF', ALERT_BAD_CLIENT_ID], ['abc', ALERT_BAD_CLIENT_ID]]) {
+  for (const [clientId, alert] of [
+    ['', ALERT_NO_CLIENT_ID],
+    [null, ALERT_NO_CLIENT_ID],
+    ['0123456789ABCDEF0123456789ABCDEF', ALERT_BAD_CLIENT_ID],
+    ['abc', ALERT_BAD_CLIENT_ID],
+  ]) {
     const r = rig({ clientId });
     await r.session.handleSpotifyLogin();
     assert.deepEqual(r.calls, []);
@@ -158,16 +204,29 @@ test('one sign-in at a time; cancel ends it without an alert', async () => {
   let reject;
   const r = rig({
     answers: {
-      login_spotify: () => new Promise((_, no) => { reject = no; }),
-      cancel_login_spotify: () => { reject(CANCELLED); return Promise.resolve(null); },
+      login_spotify: () =>
+        new Promise((_, no) => {
+          reject = no;
+        }),
+      cancel_login_spotify: () => {
+        reject(CANCELLED);
+        return Promise.resolve(null);
+      },
     },
   });
   const first = r.session.handleSpotifyLogin();
   await r.session.handleSpotifyLogin();
-  assert.deepEqual(r.calls.map(([c]) => c), ['login_spotify'], 'the second click starts nothing');
+  assert.deepEqual(
+    r.calls.map(([c]) => c),
+    ['login_spotify'],
+    'the second click starts nothing',
+  );
   await r.session.handleCancelLogin();
   await first;
-  assert.deepEqual(r.calls.map(([c]) => c), ['login_spotify', 'cancel_login_spotify']);
+  assert.deepEqual(
+    r.calls.map(([c]) => c),
+    ['login_spotify', 'cancel_login_spotify'],
+  );
   assert.deepEqual(r.alerts, []);
   assert.equal(r.logs.length, 1);
   assert.equal(r.logs[0][0], 'log');

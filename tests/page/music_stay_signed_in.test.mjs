@@ -1,7 +1,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  NO_KEPT_SIGN_IN, REFRESH_AHEAD_MS, SIGN_IN_EXPIRED, createTokenRefresher,
+  NO_KEPT_SIGN_IN,
+  REFRESH_AHEAD_MS,
+  SIGN_IN_EXPIRED,
+  createTokenRefresher,
 } from '../../page/src/music/staySignedIn.js';
 import { ALERT_SIGN_IN_AGAIN, TOKEN_KEY, createSession } from '../../page/src/music/session.js';
 
@@ -42,9 +45,14 @@ function rig(answer) {
         release = () => (answer instanceof Error ? reject(answer) : resolve(answer));
       });
     },
-    toRecord: (text, now) => ({ access_token: JSON.parse(text).access_token, expires_at: now + 3600_000 }),
+    toRecord: (text, now) => ({
+      access_token: JSON.parse(text).access_token,
+      expires_at: now + 3600_000,
+    }),
     onRecord: (record) => r.records.push(record),
-    onEnded: () => { r.ended += 1; },
+    onEnded: () => {
+      r.ended += 1;
+    },
     console: { error: (...a) => r.errors.push(a.join(' ')) },
   });
   r.release = () => release();
@@ -56,7 +64,7 @@ const ok = JSON.stringify({ access_token: 'new', token_type: 'bearer', expires_i
 test('one refresh at a time; its token reaches the page', async () => {
   const r = rig(ok);
   const first = r.refresher.refresh();
-  const second = r.refresher.refresh();  // a 401 while the first runs
+  const second = r.refresher.refresh(); // a 401 while the first runs
   assert.equal(r.calls, 1);
   r.release();
   assert.equal(await first, 'new');
@@ -89,15 +97,15 @@ test('the planned refresh runs a few minutes before the expiry; sign-out cancels
   assert.equal(r.calls, 0);
   r.clock.advance(1);
   assert.equal(r.calls, 1);
-  r.refresher.stop();  // signed out while it runs
+  r.refresher.stop(); // signed out while it runs
   r.release();
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(r.records, []);
 
-  r.refresher.schedule(NOW);  // already due: at once
+  r.refresher.schedule(NOW); // already due: at once
   r.clock.advance(0);
   assert.equal(r.calls, 2);
-  r.refresher.schedule(null);  // a record without expiry plans nothing
+  r.refresher.schedule(null); // a record without expiry plans nothing
   assert.equal(r.clock.timers.size, 0);
 });
 
@@ -107,10 +115,15 @@ function sessionRig({ stored = {}, refresh }) {
   const map = new Map(Object.entries(stored));
   const r = { map, calls: [], alerts: [], token: undefined, clock: fakeClock() };
   r.session = createSession({
-    storage: { getItem: (k) => map.get(k) ?? null, setItem: (k, v) => map.set(k, v), removeItem: (k) => map.delete(k) },
+    storage: {
+      getItem: (k) => map.get(k) ?? null,
+      setItem: (k, v) => map.set(k, v),
+      removeItem: (k) => map.delete(k),
+    },
     invoke: (cmd, args) => {
       r.calls.push(cmd);
-      if (cmd === 'refresh_spotify') return refresh instanceof Error ? Promise.reject(refresh) : Promise.resolve(refresh);
+      if (cmd === 'refresh_spotify')
+        return refresh instanceof Error ? Promise.reject(refresh) : Promise.resolve(refresh);
       return Promise.resolve(null);
     },
     clientId: '0123456789abcdef0123456789abcdef',
@@ -118,7 +131,9 @@ function sessionRig({ stored = {}, refresh }) {
     clock: r.clock,
     alert: (text) => r.alerts.push(text),
     console: { log() {}, error() {} },
-    setToken: (t) => { r.token = t; },
+    setToken: (t) => {
+      r.token = t;
+    },
     setSettings() {},
   });
   return r;
@@ -127,17 +142,25 @@ function sessionRig({ stored = {}, refresh }) {
 const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 test('start-up: an expired or missing record with a kept sign-in refreshes without the browser', async () => {
-  for (const stored of [{}, { [TOKEN_KEY]: JSON.stringify({ access_token: 'old', expires_at: NOW - 1 }) }]) {
+  for (const stored of [
+    {},
+    { [TOKEN_KEY]: JSON.stringify({ access_token: 'old', expires_at: NOW - 1 }) },
+  ]) {
     const r = sessionRig({ stored, refresh: ok });
     r.session.restoreToken();
     await settle();
     assert.deepEqual(r.calls, ['refresh_spotify']);
     assert.equal(r.token, 'new');
-    assert.deepEqual(JSON.parse(r.map.get(TOKEN_KEY)), { access_token: 'new', expires_at: NOW + 3600_000 });
+    assert.deepEqual(JSON.parse(r.map.get(TOKEN_KEY)), {
+      access_token: 'new',
+      expires_at: NOW + 3600_000,
+    });
     assert.deepEqual(r.alerts, []);
   }
   // A valid record asks nobody now, and plans its refresh.
-  const r = sessionRig({ stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) } });
+  const r = sessionRig({
+    stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) },
+  });
   r.session.restoreToken();
   assert.deepEqual(r.calls, []);
   assert.equal(r.clock.timers.size, 1);
@@ -150,7 +173,9 @@ test('an ended grant signs out with its message; sign-out forgets the kept sign-
   assert.equal(r.token, null);
   assert.deepEqual(r.alerts, [ALERT_SIGN_IN_AGAIN]);
 
-  const s = sessionRig({ stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) } });
+  const s = sessionRig({
+    stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) },
+  });
   s.session.restoreToken();
   s.session.handleSpotifyLogout();
   assert.deepEqual(s.calls, ['forget_spotify']);

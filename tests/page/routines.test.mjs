@@ -1,13 +1,23 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  parseRoutines, serializeRoutines, snapshot, saveRoutine, deleteRoutine, summary,
-  ALERT_NAME_EMPTY, ALERT_NAME_TOO_LONG, ALERT_NOTHING_TO_SAVE,
+  parseRoutines,
+  serializeRoutines,
+  snapshot,
+  saveRoutine,
+  deleteRoutine,
+  summary,
+  ALERT_NAME_EMPTY,
+  ALERT_NAME_TOO_LONG,
+  ALERT_NOTHING_TO_SAVE,
 } from '../../page/src/board/routines.js';
 import { createRoutineStore } from '../../page/src/board/routineStore.js';
 
 const board = snapshot(
-  [{ id: 7, name: 'Sentadillas', minutes: '0', seconds: '45' }, { id: 8, name: ' Plancha ', minutes: '1', seconds: '' }],
+  [
+    { id: 7, name: 'Sentadillas', minutes: '0', seconds: '45' },
+    { id: 8, name: ' Plancha ', minutes: '1', seconds: '' },
+  ],
   3,
   false,
 );
@@ -17,7 +27,14 @@ test('the stored form: what is saved is read back, ids and all other state left 
   const text = serializeRoutines(state);
   assert.deepEqual(JSON.parse(text), {
     version: 1,
-    board: { entries: [{ name: 'Sentadillas', minutes: '0', seconds: '45' }, { name: ' Plancha ', minutes: '1', seconds: '' }], cycles: 3, countIn: false },
+    board: {
+      entries: [
+        { name: 'Sentadillas', minutes: '0', seconds: '45' },
+        { name: ' Plancha ', minutes: '1', seconds: '' },
+      ],
+      cycles: 3,
+      countIn: false,
+    },
     routines: [{ name: 'Piernas', entries: board.entries, cycles: 3, countIn: false }],
   });
   assert.deepEqual(parseRoutines(text), state);
@@ -28,10 +45,28 @@ test('reading tolerates a first start, damage and odd values', () => {
     ['', { board: null, routines: [] }],
     ['{"board":', { board: null, routines: [] }],
     ['[1]', { board: null, routines: [] }],
-    [JSON.stringify({ board: { entries: [{ name: 'A', minutes: 2, seconds: null }, { name: '' }, 7], cycles: 150 } }),
-      { board: { entries: [{ name: 'A', minutes: '2', seconds: '0' }], cycles: null, countIn: true }, routines: [] }],
-    [JSON.stringify({ routines: [{ name: ' X ', entries: [] }, { name: 'X', entries: [] }, { name: '  ' }, null] }),
-      { board: null, routines: [{ name: 'X', entries: [], cycles: null, countIn: true }] }],
+    [
+      JSON.stringify({
+        board: {
+          entries: [{ name: 'A', minutes: 2, seconds: null }, { name: '' }, 7],
+          cycles: 150,
+        },
+      }),
+      {
+        board: {
+          entries: [{ name: 'A', minutes: '2', seconds: '0' }],
+          cycles: null,
+          countIn: true,
+        },
+        routines: [],
+      },
+    ],
+    [
+      JSON.stringify({
+        routines: [{ name: ' X ', entries: [] }, { name: 'X', entries: [] }, { name: '  ' }, null],
+      }),
+      { board: null, routines: [{ name: 'X', entries: [], cycles: null, countIn: true }] },
+    ],
   ];
   const real = console.error;
   console.error = () => {};
@@ -45,12 +80,23 @@ test('reading tolerates a first start, damage and odd values', () => {
 test('saving under a name: refusals, a new name appended, the same name replaced in place', () => {
   assert.deepEqual(saveRoutine([], '  ', board), { alert: ALERT_NAME_EMPTY });
   assert.deepEqual(saveRoutine([], 'x'.repeat(31), board), { alert: ALERT_NAME_TOO_LONG });
-  assert.deepEqual(saveRoutine([], 'Vacía', { ...board, entries: [] }), { alert: ALERT_NOTHING_TO_SAVE });
+  assert.deepEqual(saveRoutine([], 'Vacía', { ...board, entries: [] }), {
+    alert: ALERT_NOTHING_TO_SAVE,
+  });
   let { routines } = saveRoutine([], ' Piernas ', board);
   ({ routines } = saveRoutine(routines, 'Brazos', { ...board, cycles: 1 }));
   ({ routines } = saveRoutine(routines, 'Piernas', { ...board, cycles: 5 }));
-  assert.deepEqual(routines.map((r) => [r.name, r.cycles]), [['Piernas', 5], ['Brazos', 1]]);
-  assert.deepEqual(deleteRoutine(routines, 'Piernas').map((r) => r.name), ['Brazos']);
+  assert.deepEqual(
+    routines.map((r) => [r.name, r.cycles]),
+    [
+      ['Piernas', 5],
+      ['Brazos', 1],
+    ],
+  );
+  assert.deepEqual(
+    deleteRoutine(routines, 'Piernas').map((r) => r.name),
+    ['Brazos'],
+  );
   assert.equal(summary(routines[0]), '2 items · 5 ciclos');
   assert.equal(summary({ entries: [{}], cycles: 1 }), '1 item · 1 ciclo');
 });
@@ -80,7 +126,14 @@ function fakeNative(stored = '') {
 test('store: nothing written before the file was read; bursts merged; always the latest state', async () => {
   const native = fakeNative(serializeRoutines({ board, routines: [] }));
   const timers = [];
-  const store = createRoutineStore({ invoke: native.invoke, setTimer: (fn) => { timers.push(fn); return fn; }, clearTimer: (fn) => timers.splice(timers.indexOf(fn), 1) });
+  const store = createRoutineStore({
+    invoke: native.invoke,
+    setTimer: (fn) => {
+      timers.push(fn);
+      return fn;
+    },
+    clearTimer: (fn) => timers.splice(timers.indexOf(fn), 1),
+  });
   store.setBoard({ entries: [], cycles: 0, countIn: true }); // the empty board at start
   assert.equal(timers.length, 0);
   assert.deepEqual((await store.load()).board, board);
@@ -91,6 +144,15 @@ test('store: nothing written before the file was read; bursts merged; always the
   store.setRoutines([{ name: 'A', ...board }]); // while the first write is under way
   store.setRoutines([{ name: 'B', ...board }]);
   await native.finishWrites();
-  assert.deepEqual(native.writes.map((w) => [w.board.cycles, w.routines.map((r) => r.name)]), [[3, []], [3, ['B']]]);
-  assert.deepEqual(parseRoutines(native.stored).routines.map((r) => r.name), ['B']);
+  assert.deepEqual(
+    native.writes.map((w) => [w.board.cycles, w.routines.map((r) => r.name)]),
+    [
+      [3, []],
+      [3, ['B']],
+    ],
+  );
+  assert.deepEqual(
+    parseRoutines(native.stored).routines.map((r) => r.name),
+    ['B'],
+  );
 });

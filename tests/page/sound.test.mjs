@@ -11,16 +11,40 @@ function fakeContext(breaks = []) {
   };
   const param = () => ({ value: 0, setValueAtTime() {}, exponentialRampToValueAtTime() {} });
   const node = (kind) => ({
-    kind, frequency: param(), gain: param(), offset: param(),
-    connect(next) { return next; },
-    start(t) { ctx.log.push(`${kind} start ${t ?? ''}`.trim()); },
-    stop() { ctx.log.push(`${kind} stop`); },
+    kind,
+    frequency: param(),
+    gain: param(),
+    offset: param(),
+    connect(next) {
+      return next;
+    },
+    start(t) {
+      ctx.log.push(`${kind} start ${t ?? ''}`.trim());
+    },
+    stop() {
+      ctx.log.push(`${kind} stop`);
+    },
   });
-  ctx.createOscillator = () => { maybeThrow('createOscillator'); return node('osc'); };
+  ctx.createOscillator = () => {
+    maybeThrow('createOscillator');
+    return node('osc');
+  };
   ctx.createGain = () => node('gain');
-  ctx.createConstantSource = () => { maybeThrow('createConstantSource'); return node('silence'); };
-  ctx.resume = () => { maybeThrow('resume'); ctx.state = 'running'; ctx.log.push('resume'); return Promise.resolve(); };
-  ctx.suspend = () => { ctx.state = 'suspended'; ctx.log.push('suspend'); return Promise.resolve(); };
+  ctx.createConstantSource = () => {
+    maybeThrow('createConstantSource');
+    return node('silence');
+  };
+  ctx.resume = () => {
+    maybeThrow('resume');
+    ctx.state = 'running';
+    ctx.log.push('resume');
+    return Promise.resolve();
+  };
+  ctx.suspend = () => {
+    ctx.state = 'suspended';
+    ctx.log.push('suspend');
+    return Promise.resolve();
+  };
   return ctx;
 }
 
@@ -29,8 +53,14 @@ function rig(makeContext) {
   r.sound = createSound({
     makeContext,
     now: () => r.t,
-    setTimer: (fn, ms) => { const timer = { fn, at: r.t + ms }; r.timers.push(timer); return timer; },
-    clearTimer: (timer) => { r.timers = r.timers.filter((x) => x !== timer); },
+    setTimer: (fn, ms) => {
+      const timer = { fn, at: r.t + ms };
+      r.timers.push(timer);
+      return timer;
+    },
+    clearTimer: (timer) => {
+      r.timers = r.timers.filter((x) => x !== timer);
+    },
   });
   r.advance = (ms) => {
     r.t += ms;
@@ -42,14 +72,24 @@ function rig(makeContext) {
   r.quietly = (fn) => {
     const real = console.error;
     console.error = (...args) => r.errors.push(args.map(String).join(' '));
-    try { return fn(); } finally { console.error = real; }
+    try {
+      return fn();
+    } finally {
+      console.error = real;
+    }
   };
   return r;
 }
 
 test('sound failures are logged once and never thrown', () => {
   const cases = [
-    { name: 'no context', make: () => { throw new Error('no audio device'); }, answer: 'none' },
+    {
+      name: 'no context',
+      make: () => {
+        throw new Error('no audio device');
+      },
+      answer: 'none',
+    },
     { name: 'oscillator', make: () => fakeContext(['createOscillator']), answer: 'failed' },
     { name: 'resume', make: () => fakeContext(['resume']), answer: 'failed' },
   ];
@@ -73,8 +113,15 @@ test('the output runs from hold until the last tone has sounded after release', 
   const r = rig(() => ctx);
   r.sound.prepare();
   assert.equal(ctx.state, 'running', 'made ahead of time and run once');
-  assert.deepEqual(ctx.log.filter((l) => !l.startsWith('osc')), ['resume', 'silence start'], 'with the keep-alive signal');
-  assert.ok(ctx.log.some((l) => l.startsWith('osc start')), 'and an inaudible tone');
+  assert.deepEqual(
+    ctx.log.filter((l) => !l.startsWith('osc')),
+    ['resume', 'silence start'],
+    'with the keep-alive signal',
+  );
+  assert.ok(
+    ctx.log.some((l) => l.startsWith('osc start')),
+    'and an inaudible tone',
+  );
   r.advance(WARM_UP_MS);
   assert.equal(ctx.state, 'suspended', 'then left suspended');
   assert.ok(ctx.log.includes('silence stop'));

@@ -3,7 +3,13 @@ import assert from 'node:assert/strict';
 import { Stopwatch, breakdown, displayText } from '../../page/src/stopwatch/stopwatch.js';
 
 function fakeClock(start = 1000) {
-  const clock = { t: start, now: () => clock.t, wait: (ms) => { clock.t += ms; } };
+  const clock = {
+    t: start,
+    now: () => clock.t,
+    wait: (ms) => {
+      clock.t += ms;
+    },
+  };
   return clock;
 }
 
@@ -16,16 +22,44 @@ test('a fresh stopwatch is not started and reads zero', () => {
 
 // Each row: a script of operations and waits, and the elapsed time read at the end.
 const scripts = [
-  { name: 'pause holds, resume goes on', ops: ['start', 1500, 'pause', 2000, 'resume', 500], ms: 2000 },
+  {
+    name: 'pause holds, resume goes on',
+    ops: ['start', 1500, 'pause', 2000, 'resume', 500],
+    ms: 2000,
+  },
   { name: 'pause before start changes nothing', ops: ['pause', 100, 'start', 300], ms: 300 },
   { name: 'resume while running changes nothing', ops: ['start', 200, 'resume', 300], ms: 500 },
-  { name: 'start while running neither restarts nor resumes', ops: ['start', 400, 'start', 100], ms: 500 },
-  { name: 'start while paused keeps it paused', ops: ['start', 400, 'pause', 'start', 100], ms: 400 },
-  { name: 'start after stop begins again from zero', ops: ['start', 400, 'stop', 100, 'start', 50], ms: 50 },
-  { name: 'paused then stopped keeps the paused value', ops: ['start', 700, 'pause', 100, 'stop', 100], ms: 700 },
-  { name: 'resume after stop changes nothing', ops: ['start', 700, 'pause', 'stop', 'resume', 100], ms: 700 },
+  {
+    name: 'start while running neither restarts nor resumes',
+    ops: ['start', 400, 'start', 100],
+    ms: 500,
+  },
+  {
+    name: 'start while paused keeps it paused',
+    ops: ['start', 400, 'pause', 'start', 100],
+    ms: 400,
+  },
+  {
+    name: 'start after stop begins again from zero',
+    ops: ['start', 400, 'stop', 100, 'start', 50],
+    ms: 50,
+  },
+  {
+    name: 'paused then stopped keeps the paused value',
+    ops: ['start', 700, 'pause', 100, 'stop', 100],
+    ms: 700,
+  },
+  {
+    name: 'resume after stop changes nothing',
+    ops: ['start', 700, 'pause', 'stop', 'resume', 100],
+    ms: 700,
+  },
   { name: 'stop freezes the elapsed time', ops: ['start', 1000, 'stop', 5000], ms: 1000 },
-  { name: 'a second stop moves the end time', ops: ['start', 1000, 'stop', 300, 'stop', 900], ms: 1300 },
+  {
+    name: 'a second stop moves the end time',
+    ops: ['start', 1000, 'stop', 300, 'stop', 900],
+    ms: 1300,
+  },
   { name: 'clear forgets everything', ops: ['start', 1000, 'pause', 'clear', 100], ms: 0 },
 ];
 

@@ -10,27 +10,52 @@ function makeWorld() {
   const world = { t: 0, timers: new Map(), nextId: 1, errors: [] };
   world.clock = {
     now: () => world.t,
-    setInterval: (fn, ms) => { const id = world.nextId++; world.timers.set(id, { fn, at: world.t + ms, every: ms }); return id; },
+    setInterval: (fn, ms) => {
+      const id = world.nextId++;
+      world.timers.set(id, { fn, at: world.t + ms, every: ms });
+      return id;
+    },
     clearInterval: (id) => world.timers.delete(id),
-    setTimeout: (fn, ms) => { const id = world.nextId++; world.timers.set(id, { fn, at: world.t + ms }); return id; },
+    setTimeout: (fn, ms) => {
+      const id = world.nextId++;
+      world.timers.set(id, { fn, at: world.t + ms });
+      return id;
+    },
     clearTimeout: (id) => world.timers.delete(id),
   };
   world.makeWorker = () => {
     const worker = { interval: null, wake: null, silent: false, terminated: false };
     worker.postMessage = (m) => {
-      if (m.cmd === 'start' && worker.interval === null) worker.interval = world.clock.setInterval(() => worker.send(), m.period);
-      if (m.cmd === 'stop') { world.clock.clearInterval(worker.interval); world.clock.clearTimeout(worker.wake); worker.interval = null; }
-      if (m.cmd === 'wake') { world.clock.clearTimeout(worker.wake); worker.wake = world.clock.setTimeout(() => worker.send(), m.ms); }
+      if (m.cmd === 'start' && worker.interval === null)
+        worker.interval = world.clock.setInterval(() => worker.send(), m.period);
+      if (m.cmd === 'stop') {
+        world.clock.clearInterval(worker.interval);
+        world.clock.clearTimeout(worker.wake);
+        worker.interval = null;
+      }
+      if (m.cmd === 'wake') {
+        world.clock.clearTimeout(worker.wake);
+        worker.wake = world.clock.setTimeout(() => worker.send(), m.ms);
+      }
     };
-    worker.send = () => { if (!worker.silent && !worker.terminated) worker.onmessage({ data: 0 }); };
-    worker.terminate = () => { worker.terminated = true; };
-    worker.fail = () => { worker.silent = true; worker.onerror({ message: 'worker script failed to load', preventDefault() {} }); };
+    worker.send = () => {
+      if (!worker.silent && !worker.terminated) worker.onmessage({ data: 0 });
+    };
+    worker.terminate = () => {
+      worker.terminated = true;
+    };
+    worker.fail = () => {
+      worker.silent = true;
+      worker.onerror({ message: 'worker script failed to load', preventDefault() {} });
+    };
     world.worker = worker;
     return worker;
   };
   world.advance = (until) => {
     for (;;) {
-      const due = [...world.timers.entries()].filter(([, x]) => x.at <= until).sort((a, b) => a[1].at - b[1].at)[0];
+      const due = [...world.timers.entries()]
+        .filter(([, x]) => x.at <= until)
+        .sort((a, b) => a[1].at - b[1].at)[0];
       if (!due) break;
       const [id, timer] = due;
       world.t = timer.at;
@@ -56,14 +81,29 @@ function quietErrors(world, fn) {
 test('ticks keep coming when the worker fails: an error event, a silent worker, or none at all', () => {
   const cases = [
     { name: 'error event', breakIt: (w) => w.worker.fail(), message: /failed to load/ },
-    { name: 'goes silent', breakIt: (w) => { w.worker.silent = true; }, message: /no tick for/ },
-    { name: 'cannot be made', makeWorker: () => { throw new Error('Worker is not allowed'); }, message: /unavailable/ },
+    {
+      name: 'goes silent',
+      breakIt: (w) => {
+        w.worker.silent = true;
+      },
+      message: /no tick for/,
+    },
+    {
+      name: 'cannot be made',
+      makeWorker: () => {
+        throw new Error('Worker is not allowed');
+      },
+      message: /unavailable/,
+    },
   ];
   for (const { name, breakIt, makeWorker, message } of cases) {
     const world = makeWorld();
     const ticks = [];
     quietErrors(world, () => {
-      const ticker = createTicker(() => ticks.push(world.t), { clock: world.clock, makeWorker: makeWorker ?? world.makeWorker });
+      const ticker = createTicker(() => ticks.push(world.t), {
+        clock: world.clock,
+        makeWorker: makeWorker ?? world.makeWorker,
+      });
       ticker.start();
       world.advance(1000);
       if (breakIt) breakIt(world);
@@ -71,7 +111,10 @@ test('ticks keep coming when the worker fails: an error event, a silent worker, 
       world.advance(5000);
       // After at most the watchdog's period, ticks come every 50 ms again.
       const late = ticks.filter((t) => t > 1000 + 2 * WATCHDOG_MS);
-      assert.ok(late.length >= (5000 - 1000 - 2 * WATCHDOG_MS) / 50 - 1, `${name}: ${ticks.length - before} ticks after the failure`);
+      assert.ok(
+        late.length >= (5000 - 1000 - 2 * WATCHDOG_MS) / 50 - 1,
+        `${name}: ${ticks.length - before} ticks after the failure`,
+      );
       assert.equal(ticker.kind, 'page', name);
       ticker.stop();
       const stopped = ticks.length;
@@ -87,7 +130,10 @@ test('a wake-up pending when the worker fails still comes, on time', () => {
   const world = makeWorld();
   const ticks = [];
   quietErrors(world, () => {
-    const ticker = createTicker(() => ticks.push(world.t), { clock: world.clock, makeWorker: world.makeWorker });
+    const ticker = createTicker(() => ticks.push(world.t), {
+      clock: world.clock,
+      makeWorker: world.makeWorker,
+    });
     ticker.wakeIn(300); // paused with something due: no periodic tick
     world.advance(100);
     world.worker.fail();
@@ -99,7 +145,10 @@ test('a wake-up pending when the worker fails still comes, on time', () => {
 test('ticks that arrive after stop are dropped; a paused ticker only wakes when asked', () => {
   const world = makeWorld();
   const ticks = [];
-  const ticker = createTicker(() => ticks.push(world.t), { clock: world.clock, makeWorker: world.makeWorker });
+  const ticker = createTicker(() => ticks.push(world.t), {
+    clock: world.clock,
+    makeWorker: world.makeWorker,
+  });
   ticker.start();
   world.advance(120);
   assert.deepEqual(ticks, [50, 100]);
@@ -116,11 +165,18 @@ test('ticks that arrive after stop are dropped; a paused ticker only wakes when 
 test('the benchmark switches exist only under automation', () => {
   const saved = Object.getOwnPropertyDescriptor(globalThis, 'navigator');
   const savedWindow = globalThis.window;
-  globalThis.window = { localStorage: { getItem: (key) => (key === 'corvane.ticker' ? 'page' : null) } };
+  globalThis.window = {
+    localStorage: { getItem: (key) => (key === 'corvane.ticker' ? 'page' : null) },
+  };
   globalThis.document = { hidden: false };
-  const setNavigator = (value) => Object.defineProperty(globalThis, 'navigator', { value, configurable: true, writable: true });
+  const setNavigator = (value) =>
+    Object.defineProperty(globalThis, 'navigator', { value, configurable: true, writable: true });
   try {
-    for (const [webdriver, kind, logged] of [[undefined, 'worker', false], [false, 'worker', false], [true, 'page', true]]) {
+    for (const [webdriver, kind, logged] of [
+      [undefined, 'worker', false],
+      [false, 'worker', false],
+      [true, 'page', true],
+    ]) {
       setNavigator({ webdriver });
       const world = makeWorld();
       const ticker = createTicker(() => {}, { clock: world.clock, makeWorker: world.makeWorker });
@@ -129,7 +185,11 @@ test('the benchmark switches exist only under automation', () => {
       assert.equal(ticker.kind, kind, `webdriver ${webdriver}`);
       delete globalThis.window.corvaneTimerLog;
       createTimerLog(() => ticker.kind).record({ type: 'entry' });
-      assert.equal('corvaneTimerLog' in globalThis.window, logged, `webdriver ${webdriver}: timer log`);
+      assert.equal(
+        'corvaneTimerLog' in globalThis.window,
+        logged,
+        `webdriver ${webdriver}: timer log`,
+      );
     }
   } finally {
     if (saved) Object.defineProperty(globalThis, 'navigator', saved);

@@ -1,7 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  IntervalTimer, ALERT_EMPTY_FIELDS, RUNNING_BORDER, FINISHED_BORDER, IDLE_BORDER, MIN_FINISH_GAP_MS,
+  IntervalTimer,
+  ALERT_EMPTY_FIELDS,
+  RUNNING_BORDER,
+  FINISHED_BORDER,
+  IDLE_BORDER,
+  MIN_FINISH_GAP_MS,
 } from '../../page/src/timer/model.js';
 import { createRunner } from '../../page/src/timer/runner.js';
 import { parseCycleText, readInt } from '../../page/src/timer/fields.js';
@@ -21,14 +26,22 @@ function makeRig(entries, cycles, { jitter = 0, countIn = false } = {}) {
     makeTicker: (onTick) => {
       rig.onTick = onTick;
       return {
-        start() { throw new Error('the runner needs no periodic tick'); },
-        stop() { rig.wakeAt = null; },
-        wakeIn(ms) { rig.wakeAt = rig.t + ms + jitter; },
+        start() {
+          throw new Error('the runner needs no periodic tick');
+        },
+        stop() {
+          rig.wakeAt = null;
+        },
+        wakeIn(ms) {
+          rig.wakeAt = rig.t + ms + jitter;
+        },
       };
     },
     onTick: (events) => {
       rig.ticks += 1;
-      rig.events.push(...events.map((e) => ({ ...e, t: rig.t, borders: timer.borders(rig.entries.length) })));
+      rig.events.push(
+        ...events.map((e) => ({ ...e, t: rig.t, borders: timer.borders(rig.entries.length) })),
+      );
     },
   });
   rig.press = (name) => {
@@ -36,16 +49,28 @@ function makeRig(entries, cycles, { jitter = 0, countIn = false } = {}) {
     if (r.alert) rig.alerts.push(r.alert);
     return r;
   };
-  rig.at = (t, fn) => { rig.actions.push({ t, fn }); rig.actions.sort((a, b) => a.t - b.t); };
+  rig.at = (t, fn) => {
+    rig.actions.push({ t, fn });
+    rig.actions.sort((a, b) => a.t - b.t);
+  };
   // Runs the loop until `limit` ms or until nothing is scheduled.
   rig.runUntil = (limit = Infinity) => {
     for (;;) {
       const candidates = [rig.wakeAt, rig.actions[0]?.t].filter((x) => x != null);
-      if (candidates.length === 0) { if (limit !== Infinity) rig.t = limit; break; }
+      if (candidates.length === 0) {
+        if (limit !== Infinity) rig.t = limit;
+        break;
+      }
       const next = Math.min(...candidates);
-      if (next > limit) { rig.t = limit; break; }
+      if (next > limit) {
+        rig.t = limit;
+        break;
+      }
       rig.t = next;
-      if (rig.actions[0]?.t === next) { rig.actions.shift().fn(); continue; }
+      if (rig.actions[0]?.t === next) {
+        rig.actions.shift().fn();
+        continue;
+      }
       rig.wakeAt = null;
       rig.onTick();
     }
@@ -61,14 +86,22 @@ const sec = (m, s) => (m * 60 + s) * 1000;
 // the sum of the durations of the entry and all before it.
 const routines = [
   { name: 'two of 0:40', entries: [entry(0, 40), entry(0, 40)], due: [sec(0, 40), sec(1, 20)] },
-  { name: '0:40, 0:40, 0:10', entries: [entry(0, 40), entry(0, 40), entry(0, 10)], due: [sec(0, 40), sec(1, 20), sec(1, 30)] },
+  {
+    name: '0:40, 0:40, 0:10',
+    entries: [entry(0, 40), entry(0, 40), entry(0, 10)],
+    due: [sec(0, 40), sec(1, 20), sec(1, 30)],
+  },
   { name: '1:30 then 0:30', entries: [entry(1, 30), entry(0, 30)], due: [sec(1, 30), sec(2, 0)] },
   { name: '0:30 then 1:00', entries: [entry(0, 30), entry(1, 0)], due: [sec(0, 30), sec(1, 30)] },
   { name: 'two of 1:00', entries: [entry(1, 0), entry(1, 0)], due: [sec(1, 0), sec(2, 0)] },
   { name: 'two of 40:00', entries: [entry(40, 0), entry(40, 0)], due: [sec(40, 0), sec(80, 0)] },
   { name: '0:75 typed above the maximum', entries: [entry(0, 75)], due: [sec(1, 15)] },
   { name: 'decimals read by integer part', entries: [entry('0.9', '2.7')], due: [sec(0, 2)] },
-  { name: 'a 0:00 entry between others', entries: [entry(0, 5), entry(0, 0), entry(0, 5)], due: [sec(0, 5), sec(0, 5), sec(0, 10)] },
+  {
+    name: 'a 0:00 entry between others',
+    entries: [entry(0, 5), entry(0, 0), entry(0, 5)],
+    due: [sec(0, 5), sec(0, 5), sec(0, 10)],
+  },
 ];
 
 for (const { name, entries, due } of routines) {
@@ -79,14 +112,21 @@ for (const { name, entries, due } of routines) {
         rig.press('first');
         rig.runUntil();
         const finishes = rig.finishes();
-        assert.deepEqual(finishes.map((f) => f.dueMs), due, 'due times');
+        assert.deepEqual(
+          finishes.map((f) => f.dueMs),
+          due,
+          'due times',
+        );
         finishes.forEach((f, i) => {
           const late = f.atMs - f.dueMs;
           // A finish is as late as its wake-up, unless an earlier finish due at
           // the same instant holds it back by the minimum gap.
           const queued = due.slice(0, i).filter((d) => d === f.dueMs).length;
           const limit = jitter + queued * (MIN_FINISH_GAP_MS + jitter);
-          assert.ok(late >= 0 && late <= limit, `${name} entry ${f.index} late by ${late} (jitter ${jitter})`);
+          assert.ok(
+            late >= 0 && late <= limit,
+            `${name} entry ${f.index} late by ${late} (jitter ${jitter})`,
+          );
         });
         assert.equal(rig.timer.phase, 'finished');
       }
@@ -106,9 +146,14 @@ test('cycles: one 0:30 entry twice, counting down and ending finished', () => {
   assert.equal(rig.timer.display, '00 : 00 : 00');
   assert.equal(rig.timer.caption, 'Pause', 'the first button keeps its caption across a cycle end');
   rig.runUntil();
-  assert.deepEqual(rig.events.map((e) => e.type + (e.tone ? `:${e.tone}` : '')),
-    ['entry:cycle', 'cycle', 'entry:routine', 'cycle', 'routine']);
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 30), sec(1, 0)]);
+  assert.deepEqual(
+    rig.events.map((e) => e.type + (e.tone ? `:${e.tone}` : '')),
+    ['entry:cycle', 'cycle', 'entry:routine', 'cycle', 'routine'],
+  );
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [sec(0, 30), sec(1, 0)],
+  );
   const { timer } = rig;
   assert.equal(timer.phase, 'finished');
   assert.equal(timer.cycleFieldValue, 0);
@@ -123,7 +168,10 @@ test('tones: entry, cycle end and routine end are told apart', () => {
   const rig = makeRig([entry(0, 1), entry(0, 1)], 2);
   rig.press('first');
   rig.runUntil();
-  assert.deepEqual(rig.finishes().map((f) => f.tone), ['entry', 'cycle', 'entry', 'routine']);
+  assert.deepEqual(
+    rig.finishes().map((f) => f.tone),
+    ['entry', 'cycle', 'entry', 'routine'],
+  );
 });
 
 test('pause and resume: the cycle count holds and the paused time is not counted', () => {
@@ -141,7 +189,10 @@ test('pause and resume: the cycle count holds and the paused time is not counted
   });
   rig.runUntil();
   // Cycle 2 started at 10 s, ran 5 s, paused 30 s, so its entry ends at 50 s.
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 10), sec(0, 50), sec(1, 0)]);
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [sec(0, 10), sec(0, 50), sec(1, 0)],
+  );
   assert.equal(rig.timer.phase, 'finished');
 });
 
@@ -153,14 +204,20 @@ test('a pause that comes as a cycle ends holds into the next cycle', () => {
   rig.press('first');
   rig.at(sec(0, 2) + 10, () => rig.press('first'));
   rig.runUntil(sec(0, 5));
-  assert.deepEqual(rig.events.map((e) => e.type), ['entry', 'entry', 'cycle']);
+  assert.deepEqual(
+    rig.events.map((e) => e.type),
+    ['entry', 'entry', 'cycle'],
+  );
   assert.equal(rig.timer.cycleFieldValue, 1);
   assert.equal(rig.timer.stopwatch.isPaused, true);
   assert.equal(rig.timer.stopwatch.ms(), 0);
   assert.equal(rig.timer.caption, 'Play');
   rig.press('first');
   rig.runUntil();
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 2), sec(0, 2) + 50, sec(0, 7), sec(0, 7) + 50]);
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [sec(0, 2), sec(0, 2) + 50, sec(0, 7), sec(0, 7) + 50],
+  );
   assert.equal(rig.timer.phase, 'finished');
 });
 
@@ -183,7 +240,13 @@ test('Reset from running and from finished returns to idle', () => {
     const before = rig.finishes().length;
     rig.press('first');
     rig.runUntil();
-    assert.deepEqual(rig.finishes().slice(before).map((f) => f.t - resetAt), [sec(0, 2), sec(0, 4), sec(0, 6), sec(0, 8)]);
+    assert.deepEqual(
+      rig
+        .finishes()
+        .slice(before)
+        .map((f) => f.t - resetAt),
+      [sec(0, 2), sec(0, 4), sec(0, 6), sec(0, 8)],
+    );
   }
 });
 
@@ -209,26 +272,43 @@ test('empty fields refuse Play, Pause and Reset and change nothing', () => {
 test('a field emptied during a run counts as 0 and the routine goes on', () => {
   const rig = makeRig([entry(0, 5), entry(0, 5), entry(0, 5)], 1);
   rig.press('first');
-  rig.at(sec(0, 2), () => { rig.entries = [entry(0, 5), entry('', ''), entry(0, 5)]; });
-  rig.at(sec(0, 7), () => { rig.entries = [entry(0, 5), entry(0, ''), entry(0, 5)]; });
+  rig.at(sec(0, 2), () => {
+    rig.entries = [entry(0, 5), entry('', ''), entry(0, 5)];
+  });
+  rig.at(sec(0, 7), () => {
+    rig.entries = [entry(0, 5), entry(0, ''), entry(0, 5)];
+  });
   rig.runUntil();
   // The emptied second entry finishes as soon as it is reached (one minimum gap
   // after the first); the third follows 5 s after the first.
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 5), sec(0, 5) + MIN_FINISH_GAP_MS, sec(0, 10)]);
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [sec(0, 5), sec(0, 5) + MIN_FINISH_GAP_MS, sec(0, 10)],
+  );
   assert.equal(rig.timer.phase, 'finished');
 });
 
 test('typing during a run takes effect at the next tick', () => {
   const rig = makeRig([entry(0, 10)], 1);
   rig.press('first');
-  rig.at(sec(0, 4), () => { rig.entries = [entry(0, 3)]; });
+  rig.at(sec(0, 4), () => {
+    rig.entries = [entry(0, 3)];
+  });
   rig.runUntil();
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(0, 4)]);
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [sec(0, 4)],
+  );
 });
 
 test('buttons are enabled only with a positive cycle count and at least one entry', () => {
   const timer = new IntervalTimer({ now: () => 0 });
-  const rows = [['0', 1, false], ['1', 0, false], ['', 1, false], ['3', 1, true]];
+  const rows = [
+    ['0', 1, false],
+    ['1', 0, false],
+    ['', 1, false],
+    ['3', 1, true],
+  ];
   for (const [cycles, count, enabled] of rows) {
     timer.setCycleText(cycles);
     assert.equal(timer.buttonsEnabled(count), enabled, `cycles ${cycles}, ${count} entries`);
@@ -244,7 +324,11 @@ test('finishes due at the same instant each get their own tick and tone, 50 ms a
   const rows = [
     { entries: [entry(0, 5), entry(0, 0), entry(0, 5)], cycles: 1, at: [5000, 5050, 10000] },
     // A routine of 0:00 entries does not end at once: across the cycle end too.
-    { entries: [entry(0, 0), entry(0, 0), entry(0, 0)], cycles: 2, at: [0, 50, 100, 150, 200, 250] },
+    {
+      entries: [entry(0, 0), entry(0, 0), entry(0, 0)],
+      cycles: 2,
+      at: [0, 50, 100, 150, 200, 250],
+    },
     { entries: [entry(0, 3), entry(0, 0)], cycles: 2, at: [3000, 3050, 6050, 6100] },
   ];
   for (const { entries, cycles, at } of rows) {
@@ -254,10 +338,13 @@ test('finishes due at the same instant each get their own tick and tone, 50 ms a
     const finishes = rig.finishes();
     assert.equal(finishes.length, entries.length * cycles, 'one finish event (and tone) per entry');
     const times = finishes.map((f) => f.t);
-    for (let i = 1; i < times.length; i += 1) assert.ok(times[i] - times[i - 1] >= MIN_FINISH_GAP_MS, `gap ${times}`);
+    for (let i = 1; i < times.length; i += 1)
+      assert.ok(times[i] - times[i - 1] >= MIN_FINISH_GAP_MS, `gap ${times}`);
     // The first finish of a later cycle counts from that cycle's restart, which
     // comes a tick after the last finish; so compare with the expected times loosely.
-    times.forEach((t, i) => assert.ok(t >= at[i] && t <= at[i] + 50, `finish ${i} at ${t}, expected ${at[i]} (${times})`));
+    times.forEach((t, i) =>
+      assert.ok(t >= at[i] && t <= at[i] + 50, `finish ${i} at ${t}, expected ${at[i]} (${times})`),
+    );
     assert.equal(rig.timer.phase, 'finished');
   }
 });
@@ -265,7 +352,11 @@ test('finishes due at the same instant each get their own tick and tone, 50 ms a
 test('count-in: a beep at 3, 2 and 1 s before each finish, only after the entry started', () => {
   const rows = [
     { name: 'one of 0:05', entries: [entry(0, 5)], beeps: [2000, 3000, 4000] },
-    { name: 'short entries', entries: [entry(0, 2), entry(0, 1), entry(0, 4)], beeps: [1000, 4000, 5000, 6000] },
+    {
+      name: 'short entries',
+      entries: [entry(0, 2), entry(0, 1), entry(0, 4)],
+      beeps: [1000, 4000, 5000, 6000],
+    },
     { name: 'a minute', entries: [entry(1, 0)], beeps: [57000, 58000, 59000] },
     { name: '0:00 has none', entries: [entry(0, 0), entry(0, 2)], beeps: [1000] },
   ];
@@ -274,9 +365,16 @@ test('count-in: a beep at 3, 2 and 1 s before each finish, only after the entry 
     rig.press('first');
     rig.runUntil();
     const got = rig.events.filter((e) => e.type === 'beep');
-    assert.deepEqual(got.map((e) => e.t), beeps, name);
+    assert.deepEqual(
+      got.map((e) => e.t),
+      beeps,
+      name,
+    );
     const lefts = got.map((e) => e.left);
-    assert.ok(lefts.every((l) => [1, 2, 3].includes(l)), `${name}: ${lefts}`);
+    assert.ok(
+      lefts.every((l) => [1, 2, 3].includes(l)),
+      `${name}: ${lefts}`,
+    );
     assert.equal(rig.finishes().length, entries.length);
   }
   const off = makeRig([entry(0, 5)], 1, { countIn: false });
@@ -292,8 +390,14 @@ test('count-in beeps stop during a pause and come on time after it', () => {
   rig.at(10000, () => rig.press('first'));
   rig.runUntil();
   // 2000 before the pause; 3000 and 4000 of the stopwatch come 7.5 s later.
-  assert.deepEqual(rig.events.filter((e) => e.type === 'beep').map((e) => e.t), [2000, 10500, 11500]);
-  assert.deepEqual(rig.finishes().map((f) => f.t), [12500]);
+  assert.deepEqual(
+    rig.events.filter((e) => e.type === 'beep').map((e) => e.t),
+    [2000, 10500, 11500],
+  );
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [12500],
+  );
 });
 
 test('nothing ticks while paused; the display shows the paused time', () => {
@@ -311,7 +415,10 @@ test('nothing ticks while paused; the display shows the paused time', () => {
   assert.equal(rig.wakeAt, null);
   rig.press('first');
   rig.runUntil();
-  assert.deepEqual(rig.finishes().map((f) => f.t), [sec(1, 0) + 59980]);
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [sec(1, 0) + 59980],
+  );
 });
 
 test('a listener that throws (a sound failure) never stops the timing', () => {
@@ -328,9 +435,17 @@ test('a listener that throws (a sound failure) never stops the timing', () => {
     const runner = createRunner({
       timer,
       getEntries: () => rig.entries,
-      makeTicker: (fn) => { onTick = fn; return ticker; },
-      onTick: () => { calls += 1; throw new Error('audio device gone'); },
-      onChange: () => { throw new Error('redraw failed'); },
+      makeTicker: (fn) => {
+        onTick = fn;
+        return ticker;
+      },
+      onTick: () => {
+        calls += 1;
+        throw new Error('audio device gone');
+      },
+      onChange: () => {
+        throw new Error('redraw failed');
+      },
     });
     assert.equal(runner.pressFirst().accepted, true);
     for (rig.t = 0; rig.t <= 7000; rig.t += 50) onTick();
@@ -352,7 +467,13 @@ test('window title: the running entry and its time left, else the app name', () 
   ];
   for (const [name, left, title] of rows) assert.equal(windowTitle(name, left), title);
 
-  const rig = makeRig([{ name: 'A', ...entry(0, 30) }, { name: 'B', ...entry(0, 10) }], 1);
+  const rig = makeRig(
+    [
+      { name: 'A', ...entry(0, 30) },
+      { name: 'B', ...entry(0, 10) },
+    ],
+    1,
+  );
   const title = () => titleFor(rig.timer.current(rig.entries), rig.entries);
   assert.equal(title(), APP_NAME, 'idle');
   rig.press('first');

@@ -4,14 +4,31 @@
 export function EntryCard({ entry, border, onRemove, onFieldInput }) {
   return (
     <div class="item-draggabled" style={{ borderColor: border }}>
-      <button type="button" class="item-dragged-drop" aria-label={`Quitar ${entry.name.trim()}`} onClick={onRemove}>
+      <button
+        type="button"
+        class="item-dragged-drop"
+        aria-label={`Quitar ${entry.name.trim()}`}
+        onClick={onRemove}
+      >
         X
       </button>
       <div>
         <span>{entry.name}</span>
       </div>
-      <TimeField id={entry.id} field="minutes" label="Minutos" value={entry.minutes} onFieldInput={onFieldInput} />
-      <TimeField id={entry.id} field="seconds" label="Segundos" value={entry.seconds} onFieldInput={onFieldInput} />
+      <TimeField
+        id={entry.id}
+        field="minutes"
+        label="Minutos"
+        value={entry.minutes}
+        onFieldInput={onFieldInput}
+      />
+      <TimeField
+        id={entry.id}
+        field="seconds"
+        label="Segundos"
+        value={entry.seconds}
+        onFieldInput={onFieldInput}
+      />
     </div>
   );
 }

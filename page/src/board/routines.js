@@ -14,16 +14,26 @@ export const MAX_ROUTINE_NAME = 30;
 export const ALERT_NAME_EMPTY = 'El nombre de la rutina no puede estar vacio';
 export const ALERT_NAME_TOO_LONG = `El nombre de la rutina contiene más de ${MAX_ROUTINE_NAME} caracteres`;
 export const ALERT_NOTHING_TO_SAVE = 'No hay items en el tablero para guardar';
-export const ALERT_LOAD_WHILE_RUNNING = 'No se puede cargar una rutina mientras el temporizador está en ejecución';
+export const ALERT_LOAD_WHILE_RUNNING =
+  'No se puede cargar una rutina mientras el temporizador está en ejecución';
 
-const text = (value) => (typeof value === 'string' ? value : typeof value === 'number' && Number.isFinite(value) ? String(value) : null);
+const text = (value) =>
+  typeof value === 'string'
+    ? value
+    : typeof value === 'number' && Number.isFinite(value)
+      ? String(value)
+      : null;
 
 function readEntries(value) {
   if (!Array.isArray(value)) return [];
   const entries = [];
   for (const item of value) {
     if (!item || typeof item.name !== 'string' || item.name === '') continue;
-    entries.push({ name: item.name, minutes: text(item.minutes) ?? '0', seconds: text(item.seconds) ?? '0' });
+    entries.push({
+      name: item.name,
+      minutes: text(item.minutes) ?? '0',
+      seconds: text(item.seconds) ?? '0',
+    });
   }
   return entries;
 }
@@ -34,7 +44,11 @@ function readCycles(value) {
 
 function readSnapshot(value) {
   if (!value || typeof value !== 'object') return null;
-  return { entries: readEntries(value.entries), cycles: readCycles(value.cycles), countIn: value.countIn !== false };
+  return {
+    entries: readEntries(value.entries),
+    cycles: readCycles(value.cycles),
+    countIn: value.countIn !== false,
+  };
 }
 
 // The stored text as { board, routines }. An empty text is a first start; a
@@ -55,7 +69,8 @@ export function parseRoutines(stored) {
   for (const item of Array.isArray(data.routines) ? data.routines : []) {
     const snapshot = readSnapshot(item);
     const name = typeof item?.name === 'string' ? item.name.trim() : '';
-    if (snapshot && name && !routines.some((r) => r.name === name)) routines.push({ name, ...snapshot });
+    if (snapshot && name && !routines.some((r) => r.name === name))
+      routines.push({ name, ...snapshot });
   }
   return { board: readSnapshot(data.board), routines };
 }
@@ -67,7 +82,11 @@ export function serializeRoutines({ board, routines }) {
 // What the board holds now, in the stored form.
 export function snapshot(entries, cycles, countIn) {
   return {
-    entries: entries.map(({ name, minutes, seconds }) => ({ name, minutes: String(minutes), seconds: String(seconds) })),
+    entries: entries.map(({ name, minutes, seconds }) => ({
+      name,
+      minutes: String(minutes),
+      seconds: String(seconds),
+    })),
     cycles: readCycles(cycles),
     countIn: countIn !== false,
   };

@@ -16,7 +16,9 @@ export function useKeptRoutines({ entries, setEntries, timer, running }) {
   entriesRef.current = entries;
 
   function apply(board) {
-    setEntries(board.entries.map((e) => ({ ...newEntry(e.name), minutes: e.minutes, seconds: e.seconds })));
+    setEntries(
+      board.entries.map((e) => ({ ...newEntry(e.name), minutes: e.minutes, seconds: e.seconds })),
+    );
     timer.handleCycleInput(board.cycles === null ? '' : String(board.cycles));
     timer.handleCountIn(board.countIn);
   }

@@ -5,7 +5,15 @@ const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
 // The catalogue column: the " Nuevo Item" button (and `actions` beside it)
 // and the list of items, drawn by position. The item being dragged over the
 // trash is highlighted.
-export function CatalogueColumn({ items, listStyle, highlighted, onNewItem, onDragStart, onDragEnd, actions }) {
+export function CatalogueColumn({
+  items,
+  listStyle,
+  highlighted,
+  onNewItem,
+  onDragStart,
+  onDragEnd,
+  actions,
+}) {
   return (
     <section>
       <div class="catalogue-actions">

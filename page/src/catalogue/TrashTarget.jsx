@@ -25,9 +25,17 @@ export function TrashTarget({ onHover, onDelete }) {
   }
 
   const style =
-    state === 'idle' ? undefined : { color: state === 'over' ? 'red' : 'var(--color-delete-item)', fontSize: '46px' };
+    state === 'idle'
+      ? undefined
+      : { color: state === 'over' ? 'red' : 'var(--color-delete-item)', fontSize: '46px' };
   return (
-    <div id="delete-item" style={style} onDragOver={handleDragOver} onDragLeave={handleDragLeave} onDrop={handleDrop}>
+    <div
+      id="delete-item"
+      style={style}
+      onDragOver={handleDragOver}
+      onDragLeave={handleDragLeave}
+      onDrop={handleDrop}
+    >
       <IconTrashX style={{ fontSize: '40px' }} />
     </div>
   );

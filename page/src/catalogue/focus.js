@@ -1,7 +1,8 @@
 // Keeps Tab and Shift+Tab inside a container: from its last focusable element
 // Tab goes to the first, and from the first Shift+Tab goes to the last.
 
-const FOCUSABLE = 'input:not([disabled]), button:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
+const FOCUSABLE =
+  'input:not([disabled]), button:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
 // Which element should take the focus instead of the browser's choice, or null
 // to let the browser move it. `elements` are the container's focusable

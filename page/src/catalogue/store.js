@@ -3,7 +3,14 @@
 // followed by a delete cannot lose either change. A failed step is logged and
 // skips the rest of its own operation only; the queue goes on.
 
-import { LIST_FILE, SAVE_ONLINE_KEY, appendToList, joinList, saveOnlineState, splitList } from './listText.js';
+import {
+  LIST_FILE,
+  SAVE_ONLINE_KEY,
+  appendToList,
+  joinList,
+  saveOnlineState,
+  splitList,
+} from './listText.js';
 
 export function createCatalogueStore({ invoke, session }) {
   let queue = Promise.resolve();
@@ -29,7 +36,9 @@ export function createCatalogueStore({ invoke, session }) {
         return Promise.resolve(null);
       }
       if (state === 'on') return Promise.resolve(apply([]));
-      return enqueue(async () => apply(splitList(await invoke('read_file_list', { nameFile: LIST_FILE }))));
+      return enqueue(async () =>
+        apply(splitList(await invoke('read_file_list', { nameFile: LIST_FILE }))),
+      );
     },
 
     // Appends one name to the file's current text.
@@ -47,7 +56,9 @@ export function createCatalogueStore({ invoke, session }) {
     replace(names) {
       if (flag() === 'on') return Promise.resolve();
       const current = typeof names === 'function' ? names : () => names;
-      return enqueue(() => invoke('create_file_list', { text: joinList(current()), nameFile: LIST_FILE }));
+      return enqueue(() =>
+        invoke('create_file_list', { text: joinList(current()), nameFile: LIST_FILE }),
+      );
     },
   };
 }

@@ -3,7 +3,13 @@ import { dailyMinutes, formatMinutes, weekTotals } from './model.js';
 import { WeekChart } from './WeekChart.jsx';
 
 const when = (iso) =>
-  new Date(iso).toLocaleString('es', { weekday: 'short', day: 'numeric', month: 'short', hour: '2-digit', minute: '2-digit' });
+  new Date(iso).toLocaleString('es', {
+    weekday: 'short',
+    day: 'numeric',
+    month: 'short',
+    hour: '2-digit',
+    minute: '2-digit',
+  });
 
 // The "Registro" view: this week and the one before, the last four weeks as a
 // chart, the last sessions, and the CSV export.

@@ -43,7 +43,7 @@ export function WeekChart({ days }) {
                 class="log-chart-label"
                 x={i === days.length - 1 ? x + slot * 0.7 : x + slot * 0.35}
                 y={HEIGHT - 6}
-                text-anchor={i === days.length - 1 ? "end" : "middle"}
+                text-anchor={i === days.length - 1 ? 'end' : 'middle'}
               >
                 {`${date.getDate()}/${date.getMonth() + 1}`}
               </text>

@@ -111,7 +111,8 @@ export function weekTotals(records, now) {
   for (const record of records) {
     const at = Date.parse(record.at);
     if (at >= monday.getTime() && at < next.getTime()) thisWeek += record.activeSeconds / 60;
-    else if (at >= previous.getTime() && at < monday.getTime()) previousWeek += record.activeSeconds / 60;
+    else if (at >= previous.getTime() && at < monday.getTime())
+      previousWeek += record.activeSeconds / 60;
   }
   return { thisWeek, previousWeek };
 }

@@ -53,7 +53,11 @@ export function createRunTracker() {
 // The name of the saved routine whose entries (names and durations) and cycle
 // count are the board's, or null for a board of its own.
 export function routineNameFor(routines, board) {
-  const key = (r) => JSON.stringify([r.entries.map((e) => [e.name, String(e.minutes), String(e.seconds)]), r.cycles]);
+  const key = (r) =>
+    JSON.stringify([
+      r.entries.map((e) => [e.name, String(e.minutes), String(e.seconds)]),
+      r.cycles,
+    ]);
   const wanted = key(board);
   return routines.find((r) => key(r) === wanted)?.name ?? null;
 }

@@ -21,7 +21,9 @@ export function createTrainingLog({ invoke, console, now = () => Date.now() }) {
     async load() {
       const { records: read, damaged } = parseLog(await invoke('read_training_log'));
       if (damaged.length > 0) {
-        console.error(`Registro de entrenamiento: se omitieron líneas dañadas (${damaged.join(', ')})`);
+        console.error(
+          `Registro de entrenamiento: se omitieron líneas dañadas (${damaged.join(', ')})`,
+        );
       }
       records = read;
       emit();

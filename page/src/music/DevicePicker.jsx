@@ -9,7 +9,9 @@ export function DevicePicker({ devices, onClose, onChoose }) {
         X
       </button>
       <p class="music-title">Dispositivos</p>
-      {devices.pending && <p class="music-note">Ningún dispositivo está activo. Elija dónde reproducir:</p>}
+      {devices.pending && (
+        <p class="music-note">Ningún dispositivo está activo. Elija dónde reproducir:</p>
+      )}
       {devices.loading && <p class="music-note">Buscando dispositivos…</p>}
       {devices.note && <p class="music-note device-note">{devices.note}</p>}
       {devices.list.map((device) => (

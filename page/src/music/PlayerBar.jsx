@@ -1,5 +1,10 @@
 import {
-  IconPause, IconPlay, IconShuffle, IconSkipBack, IconSkipForward, IconSparkles,
+  IconPause,
+  IconPlay,
+  IconShuffle,
+  IconSkipBack,
+  IconSkipForward,
+  IconSparkles,
 } from '../icons/music.jsx';
 import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
 import { useMusic } from './useMusic.js';
@@ -23,7 +28,12 @@ export function PlayerBar({ token, music }) {
               <div class="artist-name">{artist}</div>
             </div>
             <div class="track-random">
-              <button type="button" class="bnt--random--container" aria-label="Aleatorio" onClick={music.handleShuffle}>
+              <button
+                type="button"
+                class="bnt--random--container"
+                aria-label="Aleatorio"
+                onClick={music.handleShuffle}
+              >
                 <IconShuffle class={bar.shuffle ? 'bnt--random' : 'bnt--random--disbled'} />
                 {bar.shuffleMode === 2 && <IconSparkles class="random-ai" />}
               </button>
@@ -57,13 +67,28 @@ export function PlayerBar({ token, music }) {
             </div>
           </div>
           <div class="player-controls">
-            <button type="button" class="btn-spotify" aria-label="Anterior" onClick={music.handlePrevious}>
+            <button
+              type="button"
+              class="btn-spotify"
+              aria-label="Anterior"
+              onClick={music.handlePrevious}
+            >
               <IconSkipBack />
             </button>
-            <button type="button" class="btn-spotify" aria-label={bar.paused ? 'Reproducir' : 'Pausa'} onClick={music.handleTogglePlay}>
+            <button
+              type="button"
+              class="btn-spotify"
+              aria-label={bar.paused ? 'Reproducir' : 'Pausa'}
+              onClick={music.handleTogglePlay}
+            >
               {bar.paused ? <IconPlay /> : <IconPause />}
             </button>
-            <button type="button" class="btn-spotify" aria-label="Siguiente" onClick={music.handleNext}>
+            <button
+              type="button"
+              class="btn-spotify"
+              aria-label="Siguiente"
+              onClick={music.handleNext}
+            >
               <IconSkipForward />
             </button>
           </div>

@@ -24,7 +24,9 @@ export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onP
         <button type="button" onClick={onBack}>
           <IconArrowBack /> Atras
         </button>
-        {browser.tracksState === 'loading' && <p class="music-note tracks-loading">Cargando canciones…</p>}
+        {browser.tracksState === 'loading' && (
+          <p class="music-note tracks-loading">Cargando canciones…</p>
+        )}
         {browser.tracksNote && <p class="music-note">{browser.tracksNote}</p>}
         {browser.tracksState === 'forbidden' && (
           <button type="button" class="play-from-start" onClick={onPlayFromStart}>

@@ -49,7 +49,11 @@ export function SettingsBlock({ settings, token, music, handleSpotifyLogin, hand
           onPlay={music.handlePlayTrack}
           onPlayFromStart={music.handlePlayFromStart}
         />
-        <DevicePicker devices={devices} onClose={music.handleDevicesToggle} onChoose={music.handleChooseDevice} />
+        <DevicePicker
+          devices={devices}
+          onClose={music.handleDevicesToggle}
+          onChoose={music.handleChooseDevice}
+        />
       </div>
     </>
   );

@@ -3,7 +3,15 @@ import { IconDevices, IconLibrary, IconLogin, IconLogout } from '../icons/music.
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
 // while a sign-in waits for the browser.
-export function SettingsMenu({ signedIn, waiting, onLogin, onCancelLogin, onPlaylists, onDevices, onLogout }) {
+export function SettingsMenu({
+  signedIn,
+  waiting,
+  onLogin,
+  onCancelLogin,
+  onPlaylists,
+  onDevices,
+  onLogout,
+}) {
   return (
     <section id="setting-option">
       {signedIn && (

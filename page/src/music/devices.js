@@ -12,7 +12,8 @@ export function rememberedDevice(storage) {
 }
 
 export function rememberDevice(storage, id) {
-  if (typeof id === 'string' && id !== '' && storage.getItem(DEVICE_KEY) !== id) storage.setItem(DEVICE_KEY, id);
+  if (typeof id === 'string' && id !== '' && storage.getItem(DEVICE_KEY) !== id)
+    storage.setItem(DEVICE_KEY, id);
 }
 
 export function forgetDevice(storage) {

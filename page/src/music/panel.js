@@ -9,12 +9,24 @@ import { createSession } from './session.js';
 import { createWebApi } from './webApi.js';
 import { MESSAGES, createNotifier, refusalText } from './refusals.js';
 import {
-  INITIAL_BAR, advance, applyPollState, applySdkState, nextShuffleMode, sliderNumber, withShuffleMode,
+  INITIAL_BAR,
+  advance,
+  applyPollState,
+  applySdkState,
+  nextShuffleMode,
+  sliderNumber,
+  withShuffleMode,
 } from './bar.js';
 import { createPoller } from './poller.js';
 import { createProgressTick } from './progress.js';
 import { createSdkPlayer } from './sdk.js';
-import { aimedAt, deviceChoices, forgetDevice, rememberDevice, rememberedDevice } from './devices.js';
+import {
+  aimedAt,
+  deviceChoices,
+  forgetDevice,
+  rememberDevice,
+  rememberedDevice,
+} from './devices.js';
 import { PAGE_LIMIT, playBody, playlistEntries, readPages, trackEntries } from './playlists.js';
 
 export const ALERT_PLAY_FAILED = 'Error al reproducir la cancion';
@@ -40,7 +52,13 @@ const INITIAL_BROWSER = Object.freeze({
   tracksNote: null,
 });
 
-const INITIAL_DEVICES = Object.freeze({ open: false, loading: false, list: [], note: null, pending: null });
+const INITIAL_DEVICES = Object.freeze({
+  open: false,
+  loading: false,
+  list: [],
+  note: null,
+  pending: null,
+});
 
 const succeeded = (answer) => answer.kind === null || answer.kind === 'empty';
 
@@ -189,8 +207,10 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       return;
     }
     // Refusals that the person must act on are shown once; the rest are logged.
-    if (['premium', 'unregistered', 'expired', 'quota'].includes(answer.kind)) notifier.show(answer.kind, answer.body);
-    else if (answer.kind !== 'rateLimited') env.console.error('Error fetching playback:', `HTTP ${answer.status}`);
+    if (['premium', 'unregistered', 'expired', 'quota'].includes(answer.kind))
+      notifier.show(answer.kind, answer.body);
+    else if (answer.kind !== 'rateLimited')
+      env.console.error('Error fetching playback:', `HTTP ${answer.status}`);
   }
 
   // --- commands to the account's playback --------------------------------
@@ -264,7 +284,10 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       onPage: (body, index) => {
         pages += 1;
         const entries = playlistEntries(body.items);
-        setBrowser({ playlists: index === 0 ? entries : [...state.browser.playlists, ...entries], playlistsNote: null });
+        setBrowser({
+          playlists: index === 0 ? entries : [...state.browser.playlists, ...entries],
+          playlistsNote: null,
+        });
       },
     }).then((failure) => {
       if (!failure || run !== playlistsRun) return;
@@ -279,13 +302,19 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     const run = ++tracksRun;
     let pages = 0;
     readPages({
-      first: () => api.request('GET', `/v1/playlists/${encodeURIComponent(id)}/items`, { query: { limit: PAGE_LIMIT } }),
+      first: () =>
+        api.request('GET', `/v1/playlists/${encodeURIComponent(id)}/items`, {
+          query: { limit: PAGE_LIMIT },
+        }),
       follow: (next) => api.follow(next),
       isCurrent: () => run === tracksRun,
       onPage: (body, index) => {
         pages += 1;
         const entries = trackEntries(body.items);
-        setBrowser({ tracks: index === 0 ? entries : [...state.browser.tracks, ...entries], tracksState: 'ready' });
+        setBrowser({
+          tracks: index === 0 ? entries : [...state.browser.tracks, ...entries],
+          tracksState: 'ready',
+        });
       },
     }).then((failure) => {
       if (!failure || run !== tracksRun) return;
@@ -378,7 +407,9 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     // found no device then runs there.
     async handleChooseDevice(id) {
       const pending = state.devices.pending;
-      const answer = await api.request('PUT', '/v1/me/player', { body: { device_ids: [id], play: !pending } });
+      const answer = await api.request('PUT', '/v1/me/player', {
+        body: { device_ids: [id], play: !pending },
+      });
       if (!succeeded(answer)) {
         setDevices({ note: refusalText(answer.kind, answer.body) });
         return answer;
@@ -443,7 +474,11 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       holds.volume = 0;
       const value = sliderNumber(text);
       if (value === null || player()) return null;
-      return control({ method: 'PUT', path: '/v1/me/player/volume', query: { volume_percent: value } });
+      return control({
+        method: 'PUT',
+        path: '/v1/me/player/volume',
+        query: { volume_percent: value },
+      });
     },
 
     // Shows the new mode at once; a refused request puts the old one back.
@@ -451,8 +486,13 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       const before = state.bar.shuffleMode;
       const mode = nextShuffleMode(before);
       setBar(withShuffleMode(state.bar, mode));
-      const answer = await control({ method: 'PUT', path: '/v1/me/player/shuffle', query: { state: mode !== 0 } });
-      if (!succeeded(answer) && state.bar.shuffleMode === mode) setBar(withShuffleMode(state.bar, before));
+      const answer = await control({
+        method: 'PUT',
+        path: '/v1/me/player/shuffle',
+        query: { state: mode !== 0 },
+      });
+      if (!succeeded(answer) && state.bar.shuffleMode === mode)
+        setBar(withShuffleMode(state.bar, before));
       return answer;
     },
   };

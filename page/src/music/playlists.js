@@ -11,7 +11,9 @@ const named = (value) => typeof value === 'string' && value !== '';
 // Playlists with a name get a button, in the answer's order.
 export function playlistEntries(items) {
   if (!Array.isArray(items)) return [];
-  return items.filter((p) => p && named(p.id) && named(p.name)).map((p) => ({ id: p.id, name: p.name }));
+  return items
+    .filter((p) => p && named(p.id) && named(p.name))
+    .map((p) => ({ id: p.id, name: p.name }));
 }
 
 // Entries of GET /v1/playlists/{id}/items hold the track in `item`; older
@@ -23,7 +25,10 @@ export function trackEntries(items) {
   for (const entry of items) {
     const track = entry?.item ?? entry?.track;
     if (!track || !named(track.name) || !named(track.id)) continue;
-    const uri = named(track.uri) && track.uri.startsWith('spotify:') ? track.uri : `spotify:track:${track.id}`;
+    const uri =
+      named(track.uri) && track.uri.startsWith('spotify:')
+        ? track.uri
+        : `spotify:track:${track.id}`;
     tracks.push({ id: track.id, name: track.name, uri });
   }
   return tracks;

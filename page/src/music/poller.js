@@ -25,10 +25,13 @@ export function createPoller({ clock, visibility, request, onAnswer, console }) 
 
   function schedule(delay) {
     clear();
-    timer = clock.setTimeout(() => {
-      timer = null;
-      tick();
-    }, Math.max(0, delay));
+    timer = clock.setTimeout(
+      () => {
+        timer = null;
+        tick();
+      },
+      Math.max(0, delay),
+    );
   }
 
   function tick() {
@@ -50,7 +53,10 @@ export function createPoller({ clock, visibility, request, onAnswer, console }) 
     if (answer.status === 429) {
       const seconds = retryAfterSeconds(answer.retryAfter, clock.now());
       notBefore = clock.now() + seconds * 1000;
-      if (!limited) console.log(`Spotify pide esperar ${seconds} s antes de volver a consultar la reproducción`);
+      if (!limited)
+        console.log(
+          `Spotify pide esperar ${seconds} s antes de volver a consultar la reproducción`,
+        );
       limited = true;
       if (timer !== null) schedule(notBefore - clock.now());
     } else if (answer.status !== 0) {

@@ -11,9 +11,12 @@ export const MESSAGES = {
     'Esta cuenta de Spotify no está registrada en la aplicación de Spotify que usa Corvane. El propietario de ' +
     'la aplicación debe añadirla en «User Management» del panel de desarrollador de Spotify (hasta cinco ' +
     'cuentas además de la suya).',
-  expired: 'La sesión de Spotify ha caducado o ya no es válida. Cierre la sesión de Spotify y vuelva a iniciarla.',
-  rateLimited: 'Spotify ha recibido demasiadas peticiones. Espere unos segundos y vuelva a intentarlo.',
-  quota: 'Esta aplicación ha agotado su cuota de peticiones a Spotify. Vuelva a intentarlo dentro de unas horas.',
+  expired:
+    'La sesión de Spotify ha caducado o ya no es válida. Cierre la sesión de Spotify y vuelva a iniciarla.',
+  rateLimited:
+    'Spotify ha recibido demasiadas peticiones. Espere unos segundos y vuelva a intentarlo.',
+  quota:
+    'Esta aplicación ha agotado su cuota de peticiones a Spotify. Vuelva a intentarlo dentro de unas horas.',
   noDevice:
     'No hay ningún dispositivo de Spotify disponible. Abra Spotify en un teléfono o un ordenador con esta ' +
     'cuenta y vuelva a intentarlo.',
@@ -32,7 +35,8 @@ export function errorDetails(body) {
   if (error && typeof error === 'object') {
     return { reason: String(error.reason ?? ''), message: String(error.message ?? '') };
   }
-  if (typeof error === 'string') return { reason: '', message: String(body.error_description ?? error) };
+  if (typeof error === 'string')
+    return { reason: '', message: String(body.error_description ?? error) };
   return { reason: '', message: '' };
 }
 
@@ -49,7 +53,10 @@ export function classify(status, body) {
     if (/not be registered|not registered/i.test(message)) return 'unregistered';
     return 'forbidden';
   }
-  if (status === 404) return reason === 'NO_ACTIVE_DEVICE' || /no active device/i.test(message) ? 'noDevice' : 'notFound';
+  if (status === 404)
+    return reason === 'NO_ACTIVE_DEVICE' || /no active device/i.test(message)
+      ? 'noDevice'
+      : 'notFound';
   if (status === 429) return reason === 'QUOTA_EXCEEDED' ? 'quota' : 'rateLimited';
   if (status === 400) return 'badRequest';
   if (status >= 500) return 'server';

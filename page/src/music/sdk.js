@@ -28,7 +28,17 @@ export async function canDecrypt(navigator) {
   }
 }
 
-export function createSdkPlayer({ window, document, navigator, sdkUrl, getToken, console, onReady, onState, onAccountError }) {
+export function createSdkPlayer({
+  window,
+  document,
+  navigator,
+  sdkUrl,
+  getToken,
+  console,
+  onReady,
+  onState,
+  onAccountError,
+}) {
   let loaded = false;
   let player = null;
   let connected = false;
@@ -51,7 +61,9 @@ export function createSdkPlayer({ window, document, navigator, sdkUrl, getToken,
       if (playable && state) onState(state, player);
     });
     for (const name of ['initialization_error', 'authentication_error', 'playback_error']) {
-      player.addListener(name, ({ message } = {}) => console.log(`Spotify player ${name}:`, message));
+      player.addListener(name, ({ message } = {}) =>
+        console.log(`Spotify player ${name}:`, message),
+      );
     }
     player.addListener('account_error', ({ message } = {}) => {
       console.log('Spotify player account_error:', message);
@@ -62,7 +74,9 @@ export function createSdkPlayer({ window, document, navigator, sdkUrl, getToken,
 
   function connect() {
     connected = true;
-    Promise.resolve(player.connect()).catch((error) => console.log('Spotify player connect failed:', String(error)));
+    Promise.resolve(player.connect()).catch((error) =>
+      console.log('Spotify player connect failed:', String(error)),
+    );
   }
 
   async function handleReady(deviceId) {
@@ -90,7 +104,9 @@ export function createSdkPlayer({ window, document, navigator, sdkUrl, getToken,
       url = new URL(sdkUrl);
       if (url.protocol !== 'https:' && url.protocol !== 'http:') throw new Error('not http(s)');
     } catch {
-      console.error('CORVANE_SPOTIFY_SDK_URL is not a usable address; the page plays through other devices only');
+      console.error(
+        'CORVANE_SPOTIFY_SDK_URL is not a usable address; the page plays through other devices only',
+      );
       return;
     }
     window.onSpotifyWebPlaybackSDKReady = create;

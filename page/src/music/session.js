@@ -73,14 +73,29 @@ const errorText = (error) => (error instanceof Error ? error.message : String(er
 // The native side's sign-in failures are short English texts; the alert keeps
 // them and adds what a person can do about the usual ones.
 const LOGIN_HINTS = [
-  [/^No code found$/, 'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
-    'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.'],
-  [/^Server returned error response$/, 'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
-    'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.'],
-  [/^State mismatch$/, 'La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.'],
-  [/os error 98\)$/, 'El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.'],
-  [/^(Failed to parse server response|Other error: .*)$/, 'El servicio de cuentas de Spotify respondió algo ' +
-    'inesperado. Vuelva a intentarlo más tarde.'],
+  [
+    /^No code found$/,
+    'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
+      'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.',
+  ],
+  [
+    /^Server returned error response$/,
+    'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
+      'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.',
+  ],
+  [
+    /^State mismatch$/,
+    'La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.',
+  ],
+  [
+    /os error 98\)$/,
+    'El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.',
+  ],
+  [
+    /^(Failed to parse server response|Other error: .*)$/,
+    'El servicio de cuentas de Spotify respondió algo ' +
+      'inesperado. Vuelva a intentarlo más tarde.',
+  ],
 ];
 
 export function loginFailedText(text) {
@@ -92,7 +107,18 @@ export function loginFailedText(text) {
 // state; `onChange` redraws what shows the waiting sign-in. With a `clock`
 // (timers), the session also stays signed in through the refresh token the
 // native side keeps: see staySignedIn.js.
-export function createSession({ storage, invoke, clientId, now, clock, alert, console, setToken, setSettings, onChange }) {
+export function createSession({
+  storage,
+  invoke,
+  clientId,
+  now,
+  clock,
+  alert,
+  console,
+  setToken,
+  setSettings,
+  onChange,
+}) {
   const refresher = clock
     ? createTokenRefresher({
         invoke,
@@ -201,7 +227,8 @@ export function createSession({ storage, invoke, clientId, now, clock, alert, co
       forgetRecord();
       if (refresher) {
         Promise.resolve(invoke('forget_spotify', {})).catch((error) =>
-          console.error('Forget sign-in failed:', errorText(error)));
+          console.error('Forget sign-in failed:', errorText(error)),
+        );
       }
     },
   };

@@ -15,7 +15,15 @@ export const ALERT_SIGN_IN_AGAIN =
 
 // `onRecord(record)` receives each new token record { access_token, expires_at };
 // `onEnded()` runs when the grant has ended (the kept token is already gone).
-export function createTokenRefresher({ invoke, clientId, clock, toRecord, onRecord, onEnded, console }) {
+export function createTokenRefresher({
+  invoke,
+  clientId,
+  clock,
+  toRecord,
+  onRecord,
+  onEnded,
+  console,
+}) {
   let running = null;
   let generation = 0;
   let timer = null;

@@ -62,8 +62,17 @@ export function createWebApi({ baseUrl, fetch, getToken, onUnauthorized }) {
     } catch (error) {
       return { status: 0, body: null, kind: 'network', retryAfter: null, error };
     }
-    const retryAfter = response.status === 429 ? (response.headers.get('Retry-After') ?? String(UNREADABLE_RETRY_AFTER)) : null;
-    return { status: response.status, body: parsed, kind: classify(response.status, parsed), retryAfter, error: null };
+    const retryAfter =
+      response.status === 429
+        ? (response.headers.get('Retry-After') ?? String(UNREADABLE_RETRY_AFTER))
+        : null;
+    return {
+      status: response.status,
+      body: parsed,
+      kind: classify(response.status, parsed),
+      retryAfter,
+      error: null,
+    };
   }
 
   return {
@@ -94,7 +103,10 @@ export function createWebApi({ baseUrl, fetch, getToken, onUnauthorized }) {
   function sameApi(link) {
     try {
       const url = new URL(link);
-      return url.origin === base.origin && url.pathname.startsWith(base.pathname.replace(/\/+$/, '') + '/');
+      return (
+        url.origin === base.origin &&
+        url.pathname.startsWith(base.pathname.replace(/\/+$/, '') + '/')
+      );
     } catch {
       return false;
     }

@@ -39,7 +39,9 @@ export function App() {
   const [currentRunning, setCurrentRunning] = useState(false);
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
-  const [music] = useState(() => createMusicPanel({ env: pageEnvironment(), setToken, setSettings }));
+  const [music] = useState(() =>
+    createMusicPanel({ env: pageEnvironment(), setToken, setSettings }),
+  );
   const [runTracker] = useState(createRunTracker);
   const timer = useIntervalTimer(droppedItems, setCurrentRunning, {
     onEvents: (events) => {
@@ -49,19 +51,29 @@ export function App() {
     onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
   });
   const [routinesOpen, setRoutinesOpen] = useState(false);
-  const kept = useKeptRoutines({ entries: droppedItems, setEntries: setDroppedItems, timer, running: currentRunning });
+  const kept = useKeptRoutines({
+    entries: droppedItems,
+    setEntries: setDroppedItems,
+    timer,
+    running: currentRunning,
+  });
 
   // A run that ended or was reset goes to the training log under the name of
   // the saved routine the board matches, if any.
   function recordRun(summary) {
     if (!summary) return;
-    const routine = routineNameFor(kept.routines, snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn));
+    const routine = routineNameFor(
+      kept.routines,
+      snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
+    );
     trainingLog.record({ ...summary, routine }).catch(() => {});
   }
 
   function refreshWindowSize() {
     invoke('get_window_size')
-      .then(([width, height]) => setPanels(panelsFromWindowSize([width, height], window.devicePixelRatio)))
+      .then(([width, height]) =>
+        setPanels(panelsFromWindowSize([width, height], window.devicePixelRatio)),
+      )
       .catch((error) => console.error('Error getting window size:', error));
   }
 
@@ -116,7 +128,9 @@ export function App() {
   }
 
   function handleBoardDrop(name) {
-    setDroppedItems((entries) => dropName(entries, { name, fromCatalogue: dragFlag, running: currentRunning }));
+    setDroppedItems((entries) =>
+      dropName(entries, { name, fromCatalogue: dragFlag, running: currentRunning }),
+    );
   }
 
   function handleRemoveEntry(id) {
@@ -183,7 +197,10 @@ export function App() {
         </div>
         <PlayerBar token={token} music={music} />
         <Footer />
-        <TrainingLogBlock log={trainingLog} before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />} />
+        <TrainingLogBlock
+          log={trainingLog}
+          before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}
+        />
       </main>
     </>
   );

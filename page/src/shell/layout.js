@@ -11,7 +11,8 @@ export function panelsFromWindowSize([width, height], devicePixelRatio = 1) {
 // length is left out, so the element keeps its style-sheet size.
 export function panelStyles({ panelWidth, panelHeight }) {
   const px = (value) => (value >= 0 ? `${value}px` : undefined);
-  const clean = (style) => Object.fromEntries(Object.entries(style).filter(([, v]) => v !== undefined));
+  const clean = (style) =>
+    Object.fromEntries(Object.entries(style).filter(([, v]) => v !== undefined));
   return {
     board: clean({ width: px(panelWidth), height: px(panelHeight - 109) }),
     list: clean({ height: px(panelHeight - 109.5) }),

@@ -4,7 +4,16 @@ import { TimeDisplay } from './TimeDisplay.jsx';
 // the button group: Play or Pause, Reset, then "Borrar Todo" while the board
 // has entries and the trash target while a catalogue item is dragged.
 export function TimerControls({
-  timer, display, entryCount, onFirst, onReset, onCycleInput, onCountIn, onClearAll, trash, extra,
+  timer,
+  display,
+  entryCount,
+  onFirst,
+  onReset,
+  onCycleInput,
+  onCountIn,
+  onClearAll,
+  trash,
+  extra,
 }) {
   const enabled = timer.buttonsEnabled(entryCount);
   const cycleValue = timer.cycleFieldValue;

@@ -137,7 +137,12 @@ export class IntervalTimer {
           const beepMs = this.#beepDue(dueMs, atMs);
           if (beepMs !== null) {
             this.lastBeepMs = beepMs;
-            events.push({ type: 'beep', index: this.index, left: Math.round((dueMs - beepMs) / 1000), atMs });
+            events.push({
+              type: 'beep',
+              index: this.index,
+              left: Math.round((dueMs - beepMs) / 1000),
+              atMs,
+            });
           }
         }
       } else {

@@ -16,20 +16,27 @@ export function notificationFor(event, entries, cyclesLeft) {
   const done = entries[event.index];
   if (!done) return null;
   const finished = `Terminó ${clean(done.name)}.`;
-  if (event.tone === 'routine') return { title: 'Rutina terminada', body: `${finished} ¡Buen trabajo!` };
+  if (event.tone === 'routine')
+    return { title: 'Rutina terminada', body: `${finished} ¡Buen trabajo!` };
   const nextIndex = event.tone === 'cycle' ? 0 : event.index + 1;
   const next = entries[nextIndex];
   if (!next) return null;
   const upcoming = windowTitle(next.name, durationMs(next)).replace(` — ${APP_NAME}`, '');
   if (event.tone === 'cycle') {
     const left = cyclesLeft - 1;
-    return { title: `Ciclo terminado: ${left === 1 ? 'queda 1 ciclo' : `quedan ${left} ciclos`}`, body: `${finished} Sigue: ${upcoming}` };
+    return {
+      title: `Ciclo terminado: ${left === 1 ? 'queda 1 ciclo' : `quedan ${left} ciclos`}`,
+      body: `${finished} Sigue: ${upcoming}`,
+    };
   }
   return { title: `Sigue: ${upcoming}`, body: finished };
 }
 
 // Shows the notifications for `events` when the page is hidden. Never throws.
-export function createNotifier({ hidden = () => document.hidden, Notify = globalThis.Notification } = {}) {
+export function createNotifier({
+  hidden = () => document.hidden,
+  Notify = globalThis.Notification,
+} = {}) {
   let last = null;
   return {
     handle(events, entries, cyclesLeft) {

@@ -14,7 +14,13 @@
 // `onChange()` after every accepted or refused press. A failure in either is
 // logged and never stops the timing.
 
-export function createRunner({ timer, makeTicker, getEntries, onTick = () => {}, onChange = () => {} }) {
+export function createRunner({
+  timer,
+  makeTicker,
+  getEntries,
+  onTick = () => {},
+  onChange = () => {},
+}) {
   const ticker = makeTicker(handleTick);
 
   function schedule() {

@@ -46,7 +46,10 @@ const pageClock = {
 };
 
 // `makeWorker` and `clock` stand in for the browser's in tests.
-export function createTicker(onTick, { period = 50, makeWorker = defaultWorker, clock = pageClock } = {}) {
+export function createTicker(
+  onTick,
+  { period = 50, makeWorker = defaultWorker, clock = pageClock } = {},
+) {
   let running = false; // the periodic tick is on
   let wakeAt = null; // clock time of the pending wake-up
   let lastTick = clock.now();
@@ -87,7 +90,10 @@ export function createTicker(onTick, { period = 50, makeWorker = defaultWorker, 
     if (stalled) return;
     const silent = running && now - lastTick > WATCHDOG_MS;
     const overdue = wakeAt !== null && now - wakeAt > WATCHDOG_MS;
-    if (silent || overdue) failOver(new Error('no tick for ' + Math.round(now - Math.max(lastTick, wakeAt ?? 0)) + ' ms'));
+    if (silent || overdue)
+      failOver(
+        new Error('no tick for ' + Math.round(now - Math.max(lastTick, wakeAt ?? 0)) + ' ms'),
+      );
   }
 
   function watch() {

@@ -23,7 +23,11 @@ const later = (fn) => setTimeout(fn, 0);
 // a desktop notification; while the routine runs the screen is kept awake.
 // `onRunStart()` runs when Play starts a new run; `onRunReset(cycleMs)` when an
 // accepted Reset stops one, with the time it had run into its cycle.
-export function useIntervalTimer(entries, setRunning, { onEvents = () => {}, onRunStart, onRunReset } = {}) {
+export function useIntervalTimer(
+  entries,
+  setRunning,
+  { onEvents = () => {}, onRunStart, onRunReset } = {},
+) {
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
   const [, redraw] = useReducer((n) => n + 1, 0);
@@ -45,7 +49,9 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {}, onR
       const wanted = timer.phase === 'running';
       if (wanted === awake) return;
       awake = wanted;
-      invoke('keep_screen_awake', { awake: wanted }).catch((error) => console.error('Screen awake:', error));
+      invoke('keep_screen_awake', { awake: wanted }).catch((error) =>
+        console.error('Screen awake:', error),
+      );
     };
 
     const showTitle = () => {
@@ -132,7 +138,10 @@ export function useIntervalTimer(entries, setRunning, { onEvents = () => {}, onR
       const action = shortcutFor(event, { dialogOpen });
       if (action === null) return;
       const { entryCount } = keys.current;
-      const allowed = action === 'first' ? timer.firstButtonEnabled(entryCount) : timer.buttonsEnabled(entryCount);
+      const allowed =
+        action === 'first'
+          ? timer.firstButtonEnabled(entryCount)
+          : timer.buttonsEnabled(entryCount);
       event.preventDefault();
       if (!allowed) return;
       if (action === 'first') keys.current.handleFirst();

@@ -15,12 +15,51 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 function makeCertificates(dir) {
   const run = (...args) => execFileSync('openssl', args, { cwd: dir, stdio: 'ignore' });
-  run('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '1',
-    '-subj', '/CN=Corvane test CA');
-  run('req', '-newkey', 'rsa:2048', '-nodes', '-keyout', 'server.key', '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  run(
+    'req',
+    '-x509',
+    '-newkey',
+    'rsa:2048',
+    '-nodes',
+    '-keyout',
+    'ca.key',
+    '-out',
+    'ca.pem',
+    '-days',
+    '1',
+    '-subj',
+    '/CN=Corvane test CA',
+  );
+  run(
+    'req',
+    '-newkey',
+    'rsa:2048',
+    '-nodes',
+    '-keyout',
+    'server.key',
+    '-out',
+    'server.csr',
+    '-subj',
+    '/CN=127.0.0.1',
+  );
   writeFileSync(path.join(dir, 'san.ext'), 'subjectAltName=IP:127.0.0.1\n');
-  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out', 'server.pem',
-    '-days', '1', '-extfile', 'san.ext');
+  run(
+    'x509',
+    '-req',
+    '-in',
+    'server.csr',
+    '-CA',
+    'ca.pem',
+    '-CAkey',
+    'ca.key',
+    '-CAcreateserial',
+    '-out',
+    'server.pem',
+    '-days',
+    '1',
+    '-extfile',
+    'san.ext',
+  );
 }
 
 // A GET that does not follow redirects; gives status, headers and body.
@@ -29,8 +68,12 @@ export function get(url, options = {}) {
   return new Promise((resolve, reject) => {
     const request = client.get(url, options, (response) => {
       let body = '';
-      response.on('data', (d) => { body += d; });
-      response.on('end', () => resolve({ status: response.statusCode, headers: response.headers, body }));
+      response.on('data', (d) => {
+        body += d;
+      });
+      response.on('end', () =>
+        resolve({ status: response.statusCode, headers: response.headers, body }),
+      );
       response.on('error', reject);
     });
     request.on('error', reject);
@@ -50,28 +93,34 @@ export async function startAccounts(dirs) {
     tokenRequests: [],
     held: [],
   };
-  const server = https.createServer({
-    key: await readFile(path.join(dirs.root, 'server.key')),
-    cert: await readFile(path.join(dirs.root, 'server.pem')),
-  }, (request, response) => {
-    const url = new URL(request.url, 'https://127.0.0.1');
-    if (url.pathname === '/authorize') {
-      const redirect = `http://127.0.0.1:8888/callback?code=${accounts.code}&state=${url.searchParams.get('state')}`;
-      response.writeHead(302, { Location: redirect }).end();
-      return;
-    }
-    let body = '';
-    request.on('data', (d) => { body += d; });
-    request.on('end', () => {
-      accounts.tokenRequests.push({ path: url.pathname, headers: request.headers, body });
-      if (accounts.tokenAnswer === 'hang') {
-        accounts.held.push(response);
+  const server = https.createServer(
+    {
+      key: await readFile(path.join(dirs.root, 'server.key')),
+      cert: await readFile(path.join(dirs.root, 'server.pem')),
+    },
+    (request, response) => {
+      const url = new URL(request.url, 'https://127.0.0.1');
+      if (url.pathname === '/authorize') {
+        const redirect = `http://127.0.0.1:8888/callback?code=${accounts.code}&state=${url.searchParams.get('state')}`;
+        response.writeHead(302, { Location: redirect }).end();
         return;
       }
-      response.writeHead(accounts.tokenAnswer.status, { 'Content-Type': 'application/json' })
-        .end(accounts.tokenAnswer.body);
-    });
-  });
+      let body = '';
+      request.on('data', (d) => {
+        body += d;
+      });
+      request.on('end', () => {
+        accounts.tokenRequests.push({ path: url.pathname, headers: request.headers, body });
+        if (accounts.tokenAnswer === 'hang') {
+          accounts.held.push(response);
+          return;
+        }
+        response
+          .writeHead(accounts.tokenAnswer.status, { 'Content-Type': 'application/json' })
+          .end(accounts.tokenAnswer.body);
+      });
+    },
+  );
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   accounts.url = `https://127.0.0.1:${server.address().port}`;
   accounts.env = { CORVANE_SPOTIFY_ACCOUNTS_URL: accounts.url, SSL_CERT_FILE: accounts.caFile };
@@ -110,7 +159,10 @@ export async function installBrowser(dirs) {
 export function listening(port = 8888) {
   return new Promise((resolve) => {
     const socket = net.connect(port, '127.0.0.1');
-    socket.once('connect', () => { socket.destroy(); resolve(true); });
+    socket.once('connect', () => {
+      socket.destroy();
+      resolve(true);
+    });
     socket.once('error', () => resolve(false));
   });
 }
@@ -127,7 +179,10 @@ export async function waitUntilListening(port = 8888) {
 // port is held.
 export function takePort(port = 8888) {
   return new Promise((resolve, reject) => {
-    const probe = net.createServer().once('error', reject).listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
+    const probe = net
+      .createServer()
+      .once('error', reject)
+      .listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
   });
 }
 

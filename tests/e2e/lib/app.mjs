@@ -52,7 +52,8 @@ export async function makeDirs() {
     config: path.join(root, 'config'),
     cache: path.join(root, 'cache'),
   };
-  for (const dir of [dirs.home, dirs.data, dirs.config, dirs.cache]) await mkdir(dir, { recursive: true });
+  for (const dir of [dirs.home, dirs.data, dirs.config, dirs.cache])
+    await mkdir(dir, { recursive: true });
   return dirs;
 }
 
@@ -62,13 +63,24 @@ export async function registerStandInBrowser(dirs, script) {
   await mkdir(applications, { recursive: true });
   await writeFile(
     path.join(applications, 'corvane-standin-browser.desktop'),
-    ['[Desktop Entry]', 'Type=Application', 'Name=Stand-in browser', `Exec=${script} %u`,
-      'MimeType=x-scheme-handler/http;x-scheme-handler/https;', 'NoDisplay=true', ''].join('\n'),
+    [
+      '[Desktop Entry]',
+      'Type=Application',
+      'Name=Stand-in browser',
+      `Exec=${script} %u`,
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;',
+      'NoDisplay=true',
+      '',
+    ].join('\n'),
   );
   await writeFile(
     path.join(dirs.config, 'mimeapps.list'),
-    ['[Default Applications]', 'x-scheme-handler/http=corvane-standin-browser.desktop',
-      'x-scheme-handler/https=corvane-standin-browser.desktop', ''].join('\n'),
+    [
+      '[Default Applications]',
+      'x-scheme-handler/http=corvane-standin-browser.desktop',
+      'x-scheme-handler/https=corvane-standin-browser.desktop',
+      '',
+    ].join('\n'),
   );
 }
 
@@ -115,8 +127,12 @@ export async function startApp({ dirs, env = {}, args = [], executable } = {}) {
       },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
-    child.stdout.on('data', (d) => { app.log += d; });
-    child.stderr.on('data', (d) => { app.log += d; });
+    child.stdout.on('data', (d) => {
+      app.log += d;
+    });
+    child.stderr.on('data', (d) => {
+      app.log += d;
+    });
     app.process = child;
     await waitForDriver(port, Date.now() + 20000);
     const session = new Builder()
@@ -137,7 +153,8 @@ export async function startApp({ dirs, env = {}, args = [], executable } = {}) {
       clearTimeout(timer);
     }
     await app.driver.wait(
-      () => app.driver.executeScript('return document.readyState === "complete" && !!window.__corvane'),
+      () =>
+        app.driver.executeScript('return document.readyState === "complete" && !!window.__corvane'),
       20000,
     );
   };

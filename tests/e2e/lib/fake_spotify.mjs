@@ -54,7 +54,11 @@ const SDK_SCRIPT = `(() => {
   window.onSpotifyWebPlaybackSDKReady();
 })();`;
 
-export function track(id, name, { artist = 'Artista de prueba', duration = 200000, image = null } = {}) {
+export function track(
+  id,
+  name,
+  { artist = 'Artista de prueba', duration = 200000, image = null } = {},
+) {
   return {
     id,
     name,
@@ -85,10 +89,14 @@ export function startFakeSpotify() {
     fake.queued.length = 0;
   };
   // The account plays `item` on `device` from `progress` ms.
-  fake.play = (item, { device = fake.devices[0], progress = 0, playing = true, shuffle = false } = {}) => {
+  fake.play = (
+    item,
+    { device = fake.devices[0], progress = 0, playing = true, shuffle = false } = {},
+  ) => {
     fake.playback = { device, item, progress, playing, shuffle, since: Date.now() };
   };
-  fake.seen = (method, pathname) => fake.requests.filter((r) => r.method === method && r.path === pathname);
+  fake.seen = (method, pathname) =>
+    fake.requests.filter((r) => r.method === method && r.path === pathname);
 
   // Where the track is now: the stored progress plus the time it has played since.
   function progressNow(p) {
@@ -101,14 +109,24 @@ export function startFakeSpotify() {
   }
   fake.progressNow = () => progressNow(fake.playback);
 
-  const refusal = (status, message, reason) => ({ status, body: { error: { status, message, ...(reason ? { reason } : {}) } } });
-  const noDevice = () => refusal(404, 'Player command failed: No active device found', 'NO_ACTIVE_DEVICE');
+  const refusal = (status, message, reason) => ({
+    status,
+    body: { error: { status, message, ...(reason ? { reason } : {}) } },
+  });
+  const noDevice = () =>
+    refusal(404, 'Player command failed: No active device found', 'NO_ACTIVE_DEVICE');
 
   function page(list, url, base) {
     const offset = Number(url.searchParams.get('offset') ?? 0);
     const limit = Number(url.searchParams.get('limit') ?? 20);
-    const next = offset + limit < list.length ? `${base}${url.pathname}?offset=${offset + limit}&limit=${limit}` : null;
-    return { status: 200, body: { items: list.slice(offset, offset + limit), next, total: list.length, offset, limit } };
+    const next =
+      offset + limit < list.length
+        ? `${base}${url.pathname}?offset=${offset + limit}&limit=${limit}`
+        : null;
+    return {
+      status: 200,
+      body: { items: list.slice(offset, offset + limit), next, total: list.length, offset, limit },
+    };
   }
 
   // The player commands act on the active device, or on ?device_id= when given.
@@ -116,7 +134,9 @@ export function startFakeSpotify() {
     const target = url.searchParams.get('device_id');
     if (target) {
       // A known device wakes up even when the devices list leaves it out.
-      const device = fake.devices.find((d) => d.id === target) ?? fake.hiddenDevices?.find((d) => d.id === target);
+      const device =
+        fake.devices.find((d) => d.id === target) ??
+        fake.hiddenDevices?.find((d) => d.id === target);
       if (!device) return noDevice();
       fake.playback = { ...(fake.playback ?? { item: null, progress: 0, playing: false }), device };
     } else if (!fake.playback || !fake.playback.device) return noDevice();
@@ -133,13 +153,25 @@ export function startFakeSpotify() {
         } else setProgress(p, progressNow(p));
         p.playing = true;
         break;
-      case '/v1/me/player/pause': setProgress(p, progressNow(p)); p.playing = false; break;
+      case '/v1/me/player/pause':
+        setProgress(p, progressNow(p));
+        p.playing = false;
+        break;
       case '/v1/me/player/next':
-      case '/v1/me/player/previous': setProgress(p, 0); break;
-      case '/v1/me/player/seek': setProgress(p, Number(url.searchParams.get('position_ms'))); break;
-      case '/v1/me/player/volume': p.device.volume_percent = Number(url.searchParams.get('volume_percent')); break;
-      case '/v1/me/player/shuffle': p.shuffle = url.searchParams.get('state') === 'true'; break;
-      default: return { status: 404, body: { error: { status: 404, message: 'Service not found' } } };
+      case '/v1/me/player/previous':
+        setProgress(p, 0);
+        break;
+      case '/v1/me/player/seek':
+        setProgress(p, Number(url.searchParams.get('position_ms')));
+        break;
+      case '/v1/me/player/volume':
+        p.device.volume_percent = Number(url.searchParams.get('volume_percent'));
+        break;
+      case '/v1/me/player/shuffle':
+        p.shuffle = url.searchParams.get('state') === 'true';
+        break;
+      default:
+        return { status: 404, body: { error: { status: 404, message: 'Service not found' } } };
     }
     return { status: 204 };
   }
@@ -151,7 +183,12 @@ export function startFakeSpotify() {
       return {
         status: 200,
         body: {
-          device: { id: p.device.id, name: p.device.name, volume_percent: p.device.volume_percent, is_active: true },
+          device: {
+            id: p.device.id,
+            name: p.device.name,
+            volume_percent: p.device.volume_percent,
+            is_active: true,
+          },
           is_playing: p.playing,
           progress_ms: progressNow(p),
           shuffle_state: p.shuffle ?? false,
@@ -172,7 +209,8 @@ export function startFakeSpotify() {
       return { status: 200, body: { devices: fake.devices } };
     }
     if (url.pathname.startsWith('/v1/me/player/')) return command(method, url, body);
-    if (method === 'GET' && url.pathname === '/v1/me/playlists') return page(fake.playlists, url, base);
+    if (method === 'GET' && url.pathname === '/v1/me/playlists')
+      return page(fake.playlists, url, base);
     const items = url.pathname.match(/^\/v1\/playlists\/([^/]+)\/(items|tracks)$/);
     if (method === 'GET' && items) {
       if (items[2] === 'tracks') return refusal(403, 'Forbidden');
@@ -201,7 +239,9 @@ export function startFakeSpotify() {
       return;
     }
     let text = '';
-    request.on('data', (d) => { text += d; });
+    request.on('data', (d) => {
+      text += d;
+    });
     request.on('end', async () => {
       let body = null;
       try {
@@ -219,7 +259,9 @@ export function startFakeSpotify() {
         at: Date.now(),
       };
       fake.requests.push(entry);
-      const index = fake.queued.findIndex((q) => q.method === request.method && q.pathname === url.pathname);
+      const index = fake.queued.findIndex(
+        (q) => q.method === request.method && q.pathname === url.pathname,
+      );
       const base = `http://127.0.0.1:${server.address().port}`;
       let answer;
       if (index >= 0) {
@@ -237,7 +279,9 @@ export function startFakeSpotify() {
         response.writeHead(answer.status, headers).end();
       } else {
         const payload = typeof answer.body === 'string' ? answer.body : JSON.stringify(answer.body);
-        response.writeHead(answer.status, { ...headers, 'Content-Type': 'application/json' }).end(payload);
+        response
+          .writeHead(answer.status, { ...headers, 'Content-Type': 'application/json' })
+          .end(payload);
       }
     });
   });
@@ -248,7 +292,11 @@ export function startFakeSpotify() {
       fake.apiUrl = base;
       fake.sdkUrl = `${base}/spotify-player.js`;
       fake.env = { CORVANE_SPOTIFY_API_URL: fake.apiUrl, CORVANE_SPOTIFY_SDK_URL: fake.sdkUrl };
-      fake.close = () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); });
+      fake.close = () =>
+        new Promise((r) => {
+          server.closeAllConnections?.();
+          server.close(r);
+        });
       resolve(fake);
     });
   });
@@ -262,43 +310,90 @@ export function startFakeSpotify() {
 //   { hold: true }            the browser never comes back (the sign-in waits)
 export async function startFakeAccounts(dirs) {
   const run = (...args) => execFileSync('openssl', args, { cwd: dirs.root, stdio: 'ignore' });
-  run('req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', 'ca.key', '-out', 'ca.pem', '-days', '1',
-    '-subj', '/CN=Corvane test CA');
-  run('req', '-newkey', 'rsa:2048', '-nodes', '-keyout', 'server.key', '-out', 'server.csr', '-subj', '/CN=127.0.0.1');
+  run(
+    'req',
+    '-x509',
+    '-newkey',
+    'rsa:2048',
+    '-nodes',
+    '-keyout',
+    'ca.key',
+    '-out',
+    'ca.pem',
+    '-days',
+    '1',
+    '-subj',
+    '/CN=Corvane test CA',
+  );
+  run(
+    'req',
+    '-newkey',
+    'rsa:2048',
+    '-nodes',
+    '-keyout',
+    'server.key',
+    '-out',
+    'server.csr',
+    '-subj',
+    '/CN=127.0.0.1',
+  );
   await writeFile(path.join(dirs.root, 'san.ext'), 'subjectAltName=IP:127.0.0.1\n');
-  run('x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-out', 'server.pem',
-    '-days', '1', '-extfile', 'san.ext');
+  run(
+    'x509',
+    '-req',
+    '-in',
+    'server.csr',
+    '-CA',
+    'ca.pem',
+    '-CAkey',
+    'ca.key',
+    '-CAcreateserial',
+    '-out',
+    'server.pem',
+    '-days',
+    '1',
+    '-extfile',
+    'san.ext',
+  );
 
   const accounts = { next: null, opened: [] };
-  const server = https.createServer({
-    key: await readFile(path.join(dirs.root, 'server.key')),
-    cert: await readFile(path.join(dirs.root, 'server.pem')),
-  }, (request, response) => {
-    const url = new URL(request.url, 'https://127.0.0.1');
-    const plan = accounts.next ?? {};
-    if (url.pathname === '/authorize') {
-      accounts.opened.push(url.href);
-      // A person takes a moment in the browser; tests look at the page meanwhile.
-      setTimeout(() => authorize(url, plan, response), plan.delay ?? 800);
-      return;
-    }
-    request.resume();
-    request.on('end', () => {
-      if (plan.token) {
-        response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(plan.token));
-      } else {
-        response.writeHead(plan.status ?? 400, { 'Content-Type': 'application/json' })
-          .end(JSON.stringify(plan.body ?? { error: 'invalid_grant' }));
+  const server = https.createServer(
+    {
+      key: await readFile(path.join(dirs.root, 'server.key')),
+      cert: await readFile(path.join(dirs.root, 'server.pem')),
+    },
+    (request, response) => {
+      const url = new URL(request.url, 'https://127.0.0.1');
+      const plan = accounts.next ?? {};
+      if (url.pathname === '/authorize') {
+        accounts.opened.push(url.href);
+        // A person takes a moment in the browser; tests look at the page meanwhile.
+        setTimeout(() => authorize(url, plan, response), plan.delay ?? 800);
+        return;
       }
-    });
-  });
+      request.resume();
+      request.on('end', () => {
+        if (plan.token) {
+          response
+            .writeHead(200, { 'Content-Type': 'application/json' })
+            .end(JSON.stringify(plan.token));
+        } else {
+          response
+            .writeHead(plan.status ?? 400, { 'Content-Type': 'application/json' })
+            .end(JSON.stringify(plan.body ?? { error: 'invalid_grant' }));
+        }
+      });
+    },
+  );
   function authorize(url, plan, response) {
     if (plan.hold) {
       response.writeHead(200, { 'Content-Type': 'text/plain' }).end('waiting for the person');
       return;
     }
     const state = url.searchParams.get('state');
-    const query = plan.deny ? `error=access_denied&state=${state}` : `code=fake-code&state=${state}`;
+    const query = plan.deny
+      ? `error=access_denied&state=${state}`
+      : `code=fake-code&state=${state}`;
     response.writeHead(302, { Location: `${url.searchParams.get('redirect_uri')}?${query}` }).end();
   }
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
@@ -306,7 +401,9 @@ export async function startFakeAccounts(dirs) {
   // The browser: a small node script that requests the URL it is given with
   // the test CA, and follows one redirect to the loopback listener.
   const browser = path.join(dirs.root, 'browser.mjs');
-  await writeFile(browser, `#!/usr/bin/env node
+  await writeFile(
+    browser,
+    `#!/usr/bin/env node
 import https from 'node:https';
 import http from 'node:http';
 import { readFileSync } from 'node:fs';
@@ -325,12 +422,20 @@ if (first.statusCode === 302) {
     }
   }
 }
-`);
+`,
+  );
   await chmod(browser, 0o755);
   await registerStandInBrowser(dirs, browser);
 
   accounts.url = `https://127.0.0.1:${server.address().port}`;
-  accounts.env = { CORVANE_SPOTIFY_ACCOUNTS_URL: accounts.url, SSL_CERT_FILE: path.join(dirs.root, 'ca.pem') };
-  accounts.close = () => new Promise((r) => { server.closeAllConnections?.(); server.close(r); });
+  accounts.env = {
+    CORVANE_SPOTIFY_ACCOUNTS_URL: accounts.url,
+    SSL_CERT_FILE: path.join(dirs.root, 'ca.pem'),
+  };
+  accounts.close = () =>
+    new Promise((r) => {
+      server.closeAllConnections?.();
+      server.close(r);
+    });
   return accounts;
 }

@@ -16,8 +16,10 @@ const parse = (text) => {
   }
   return { ok: true, href: url.href, pairs: [...url.searchParams] };
 };
-process.stdout.write(JSON.stringify({
-  urls: input.urls.map(parse),
-  queries: input.queries.map((q) => [...new URLSearchParams(q)]),
-  forms: input.forms.map((pairs) => new URLSearchParams(pairs).toString()),
-}));
+process.stdout.write(
+  JSON.stringify({
+    urls: input.urls.map(parse),
+    queries: input.queries.map((q) => [...new URLSearchParams(q)]),
+    forms: input.forms.map((pairs) => new URLSearchParams(pairs).toString()),
+  }),
+);
