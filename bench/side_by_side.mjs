@@ -6,7 +6,7 @@
 //   node bench/side_by_side.mjs CORVANE BARE PIXEL_WATCH DIST RUNS
 import { spawn } from 'node:child_process';
 import { execFileSync } from 'node:child_process';
-import { mkdtemp, mkdir, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -61,7 +61,7 @@ const corvaneEnv = Object.fromEntries(
 );
 
 const programs = {
-  corvane: { label: 'Corvane', command: (p) => [corvane], env: corvaneEnv },
+  corvane: { label: 'Corvane', command: () => [corvane], env: corvaneEnv },
   bare: { label: 'bare', command: (p) => [bare, dist, p.list], env: {} },
   bareSoftware: {
     label: 'bare, software drawing',

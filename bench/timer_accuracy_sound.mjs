@@ -12,10 +12,8 @@
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { setUpRoutine, sleep } from './timer_accuracy_lib.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 process.env.CORVANE_BINARY = path.resolve(process.argv[2]);
 const runs = Number(process.argv[3] ?? 5);
 const runtime = process.argv[4];

@@ -16,6 +16,8 @@ test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xd
 test_packages+=(openbox x11-utils x11-apps python3-gi gir1.2-glib-2.0 desktop-file-utils appstream lintian dpkg-dev)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
+# Native format and static analysis, pinned to one LLVM release so results don't drift.
+test_packages+=(clang-format-19 clang-tidy-19)
 [ "$want_tests" = yes ] && packages+=("${test_packages[@]}")
 # Node and npm: Debian's, unless the machine already has both.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
@@ -40,5 +42,8 @@ npm_install() {
   fi
 }
 npm_install page
-[ "$want_tests" = yes ] && npm_install tests/e2e
+if [ "$want_tests" = yes ]; then
+  npm_install tests/e2e
+  npm_install .  # format and lint tools (Prettier, ESLint)
+fi
 exit 0

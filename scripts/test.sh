@@ -4,8 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 scripts/build.sh -DCORVANE_TESTS=ON
-cd build
 status=0
+# Format and lint: the page's tools, then the native ones on build/'s compile commands.
+scripts/check.sh || status=1
+cd build
 ctest --output-on-failure --timeout 1800 || status=1
 cd ..
 # Again under AddressSanitizer + UBSan (clang, build-sanitize/): the native

@@ -59,11 +59,6 @@ async function setUp(driver, routine, cycles) {
   if (problem) throw new Error(problem);
 }
 
-const borders = (driver) =>
-  driver.executeScript(
-    "return [...document.querySelectorAll('.item-draggabled')].map((c) => getComputedStyle(c).borderTopColor)",
-  );
-
 describe('timer in the window', () => {
   let app;
   let driver;

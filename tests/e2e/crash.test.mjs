@@ -37,7 +37,6 @@ const WALK = `function walk(start, seed, limit) {
     return { names };
   };
 }`;
-// eslint-disable-next-line no-new-func
 const walk = new Function(`${WALK}; return walk;`)();
 
 // Runs in the page: the same read-then-write for an add and whole write for a

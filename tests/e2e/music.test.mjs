@@ -15,13 +15,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
-import {
-  SDK_DEVICE,
-  TOKEN,
-  startFakeAccounts,
-  startFakeSpotify,
-  track,
-} from './lib/fake_spotify.mjs';
+import { TOKEN, startFakeAccounts, startFakeSpotify, track } from './lib/fake_spotify.mjs';
 
 const CLIENT_ID = '0123456789abcdef0123456789abcdef';
 const TOKEN_KEY = 'spotify_token_data';

@@ -120,7 +120,7 @@ function sessionRig({ stored = {}, refresh }) {
       setItem: (k, v) => map.set(k, v),
       removeItem: (k) => map.delete(k),
     },
-    invoke: (cmd, args) => {
+    invoke: (cmd) => {
       r.calls.push(cmd);
       if (cmd === 'refresh_spotify')
         return refresh instanceof Error ? Promise.reject(refresh) : Promise.resolve(refresh);

@@ -33,6 +33,7 @@ export function useKeptRoutines({ entries, setEntries, timer, running }) {
     const flush = () => store.flush();
     window.addEventListener('pagehide', flush);
     return () => window.removeEventListener('pagehide', flush);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the kept board is loaded once, on mount
   }, []);
 
   const { cycleCount, countIn } = timer.timer;

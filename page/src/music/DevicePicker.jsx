@@ -15,7 +15,7 @@ export function DevicePicker({ devices, onClose, onChoose }) {
       {devices.loading && <p class="music-note">Buscando dispositivos…</p>}
       {devices.note && <p class="music-note device-note">{devices.note}</p>}
       {devices.list.map((device) => (
-        <button type="button" class="device" onClick={() => onChoose(device.id)}>
+        <button type="button" class="device" key={device.id} onClick={() => onChoose(device.id)}>
           <IconDevices size="21px" />
           {` ${device.name}${device.active ? ' (activo)' : ''}`}
         </button>

@@ -10,7 +10,12 @@ export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onP
         </button>
         {browser.playlistsNote && <p class="music-note">{browser.playlistsNote}</p>}
         {browser.playlists.map((playlist) => (
-          <button type="button" class="playlist" onClick={() => onOpen(playlist.id)}>
+          <button
+            type="button"
+            class="playlist"
+            key={playlist.id}
+            onClick={() => onOpen(playlist.id)}
+          >
             <IconList size="21px" />
             {` ${playlist.name}`}
           </button>
@@ -34,8 +39,9 @@ export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onP
             {' Reproducir desde el principio'}
           </button>
         )}
-        {browser.tracks.map((track) => (
-          <button type="button" class="track" onClick={() => onPlay(track)}>
+        {browser.tracks.map((track, i) => (
+          // A playlist may hold the same track twice: the position is the key.
+          <button type="button" class="track" key={i} onClick={() => onPlay(track)}>
             <IconFileMusic size="25px" />
             {` ${track.name}`}
           </button>

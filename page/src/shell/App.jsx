@@ -95,6 +95,7 @@ export function App() {
     window.addEventListener('resize', refreshWindowSize);
     loadCatalogue();
     loadCatalogue();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- start-up work, once on mount
   }, []);
 
   function handlerAddItem() {

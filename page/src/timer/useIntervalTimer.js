@@ -127,6 +127,7 @@ export function useIntervalTimer(
       document.removeEventListener('visibilitychange', catchUp);
       runner.dispose();
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- timer, runner, sound and display live for the page's life
   }, []);
 
   // Space and R, as the buttons' tooltips say; only what the buttons allow.
@@ -149,12 +150,14 @@ export function useIntervalTimer(
     };
     document.addEventListener('keydown', handleKey);
     return () => document.removeEventListener('keydown', handleKey);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the timer lives for the page's life; the rest is read through keys
   }, []);
 
   // Typing in the board's fields can move what is due next.
   useEffect(() => {
     runner.reschedule();
     showTitle();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- runner and showTitle live for the page's life
   }, [entries]);
 
   // An accepted press is logged and sets the running flag; a refused one only alerts.
