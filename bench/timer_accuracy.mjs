@@ -18,6 +18,7 @@ process.env.CORVANE_BINARY = path.resolve(
   process.argv[2] ?? process.env.CORVANE_BINARY ?? path.join(here, '../build/corvane'),
 );
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
+const { setUpRoutine, sleep, windowId } = await import('./timer_accuracy_lib.mjs');
 
 const ROUTINE = [
   [0, 2],
@@ -27,44 +28,6 @@ const ROUTINE = [
 ]; // minutes, seconds
 const CYCLES = 3;
 const NOMINAL_MS = ROUTINE.reduce((sum, [m, s]) => sum + (m * 60 + s) * 1000, 0) * CYCLES;
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-const SETUP = `
-const done = arguments[arguments.length - 1];
-const [routine, cycles] = arguments;
-(async () => {
-  const until = (check) => new Promise((resolve) => (function poll() { check() ? resolve() : setTimeout(poll, 10); })());
-  const setField = (el, text) => { el.value = String(text); el.dispatchEvent(new Event('input', { bubbles: true })); };
-  await until(() => document.getElementById('item-0'));
-  const clear = document.querySelector('.btn-clear-all');
-  if (clear) clear.click();
-  for (let i = 0; i < routine.length; i += 1) {
-    const dt = new DataTransfer();
-    const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
-    fire(document.getElementById('item-0'), 'dragstart');
-    await until(() => document.getElementById('delete-item'));
-    fire(document.querySelector('.container-items'), 'dragover');
-    fire(document.querySelector('.container-items'), 'drop');
-    fire(document.getElementById('item-0'), 'dragend');
-    await until(() => document.querySelectorAll('.item-draggabled').length === i + 1);
-  }
-  document.querySelectorAll('.item-draggabled').forEach((card, i) => {
-    setField(card.querySelector('.item-time-minutes input'), routine[i][0]);
-    setField(card.querySelector('.item-time-seconds input'), routine[i][1]);
-  });
-  setField(document.querySelector('.cycle input'), cycles);
-  await until(() => !document.getElementById('btn-play').disabled);
-})().then(() => done(null), (e) => done(String(e)));`;
-
-function windowId() {
-  const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'], {
-    encoding: 'utf8',
-  })
-    .trim()
-    .split('\n');
-  return ids[ids.length - 1];
-}
 
 function stats(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -86,12 +49,7 @@ async function measure(app, { ticker, hidden }) {
     ticker === 'page' ? 'page' : 'worker',
   );
   await sleep(500);
-  await driver.wait(
-    () => driver.executeScript("return !!document.getElementById('container-list-items')"),
-    10000,
-  );
-  const problem = await driver.executeAsyncScript(SETUP, ROUTINE, CYCLES);
-  if (problem) throw new Error(`setting up the routine: ${problem}`);
+  await setUpRoutine(driver, ROUTINE, CYCLES);
   const id = windowId();
   await driver.executeScript("document.getElementById('btn-play').click()");
   const t0 = Date.now();

@@ -1,47 +1,11 @@
 // Helpers shared by the timer benchmarks: put a routine on the board of a
-// running app, find the app's window and its processes.
+// running app (the end-to-end tests' helper), find the app's window and its processes.
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// Fills the board with one entry per [minutes, seconds] pair (dragging the first
-// catalogue item each time) and sets the cycle field, as a person would.
-export const SETUP_ROUTINE = `
-const done = arguments[arguments.length - 1];
-const [routine, cycles] = arguments;
-(async () => {
-  const until = (check) => new Promise((resolve) => (function poll() { check() ? resolve() : setTimeout(poll, 10); })());
-  const setField = (el, text) => { el.value = String(text); el.dispatchEvent(new Event('input', { bubbles: true })); };
-  await until(() => document.getElementById('item-0'));
-  const clear = document.querySelector('.btn-clear-all');
-  if (clear) clear.click();
-  for (let i = 0; i < routine.length; i += 1) {
-    const dt = new DataTransfer();
-    const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
-    fire(document.getElementById('item-0'), 'dragstart');
-    await until(() => document.getElementById('delete-item'));
-    fire(document.querySelector('.container-items'), 'dragover');
-    fire(document.querySelector('.container-items'), 'drop');
-    fire(document.getElementById('item-0'), 'dragend');
-    await until(() => document.querySelectorAll('.item-draggabled').length === i + 1);
-  }
-  document.querySelectorAll('.item-draggabled').forEach((card, i) => {
-    setField(card.querySelector('.item-time-minutes input'), routine[i][0]);
-    setField(card.querySelector('.item-time-seconds input'), routine[i][1]);
-  });
-  setField(document.querySelector('.cycle input'), cycles);
-  await until(() => !document.getElementById('btn-play').disabled);
-})().then(() => done(null), (e) => done(String(e)));`;
-
-export async function setUpRoutine(driver, routine, cycles) {
-  await driver.wait(
-    () => driver.executeScript("return !!document.getElementById('container-list-items')"),
-    10000,
-  );
-  const problem = await driver.executeAsyncScript(SETUP_ROUTINE, routine, cycles);
-  if (problem) throw new Error(`setting up the routine: ${problem}`);
-}
+export { setUpRoutine } from '../tests/e2e/lib/routine.mjs';
 
 export function windowId() {
   const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Corvane$'], {

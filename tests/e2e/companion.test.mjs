@@ -8,38 +8,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
+import { setUpRoutine } from './lib/routine.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const here = path.dirname(fileURLToPath(import.meta.url));
-
-// Puts entries ([minutes, seconds] each) on the board, dragging the first
-// catalogue item, and sets the cycle field.
-const SET_UP = `
-const done = arguments[arguments.length - 1];
-const [routine, cycles] = arguments;
-(async () => {
-  const until = (check) => new Promise((resolve) => (function poll() { check() ? resolve() : setTimeout(poll, 10); })());
-  const setField = (el, text) => { el.value = String(text); el.dispatchEvent(new Event('input', { bubbles: true })); };
-  await until(() => document.getElementById('item-0'));
-  const clear = document.querySelector('.btn-clear-all');
-  if (clear) clear.click();
-  await until(() => !document.querySelector('.item-draggabled'));
-  for (let i = 0; i < routine.length; i += 1) {
-    const dt = new DataTransfer();
-    const fire = (el, type) => el.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
-    fire(document.getElementById('item-0'), 'dragstart');
-    await until(() => document.getElementById('delete-item'));
-    fire(document.querySelector('.container-items'), 'drop');
-    fire(document.getElementById('item-0'), 'dragend');
-    await until(() => document.querySelectorAll('.item-draggabled').length === i + 1);
-  }
-  document.querySelectorAll('.item-draggabled').forEach((card, i) => {
-    setField(card.querySelector('.item-time-minutes input'), routine[i][0]);
-    setField(card.querySelector('.item-time-seconds input'), routine[i][1]);
-  });
-  setField(document.querySelector('.cycle input'), cycles);
-  await until(() => !document.getElementById('btn-play').disabled);
-})().then(() => done(null), (e) => done(String(e)));`;
 
 const RUNNING = 'rgb(255, 159, 107)';
 
@@ -54,11 +26,6 @@ async function startWithItems(names) {
   return app;
 }
 
-async function setUp(driver, routine, cycles) {
-  const problem = await driver.executeAsyncScript(SET_UP, routine, cycles);
-  if (problem) throw new Error(problem);
-}
-
 describe('timer in the window', () => {
   let app;
   let driver;
@@ -69,7 +36,7 @@ describe('timer in the window', () => {
   after(async () => app?.stop());
 
   test('Play shows the running colour at once (click to colour printed)', async () => {
-    await setUp(driver, [[0, 30]], 1);
+    await setUpRoutine(driver, [[0, 30]], 1);
     await driver.executeScript(`
       window.__watch = { click: null, colour: null };
       const card = document.querySelector('.item-draggabled');
@@ -87,7 +54,7 @@ describe('timer in the window', () => {
   });
 
   test('Space plays and pauses, R resets, when no field takes the keys; tooltips tell', async () => {
-    await setUp(driver, [[0, 30]], 2);
+    await setUpRoutine(driver, [[0, 30]], 2);
     const state = () =>
       driver.executeScript(`return { caption: document.getElementById('btn-play').textContent,
       display: document.querySelector('.time label').textContent, cycle: document.querySelector('.cycle input').value }`);
@@ -118,7 +85,7 @@ describe('timer in the window', () => {
   test('a worker that fails to load: the page timers take over and the routine finishes', async () => {
     // A fresh page whose worker script cannot be fetched.
     await driver.navigate().refresh();
-    await setUp(
+    await setUpRoutine(
       driver,
       [
         [0, 1],
@@ -162,7 +129,7 @@ describe('keyboard and screen readers', () => {
   after(async () => app?.stop());
 
   test('labels name their fields; the remove mark is a button the keyboard can use', async () => {
-    await setUp(
+    await setUpRoutine(
       driver,
       [
         [1, 0],
@@ -260,7 +227,7 @@ describe('routines are kept', () => {
     );
 
   test('the board with its durations, cycles and count-in switch comes back after a restart', async () => {
-    await setUp(
+    await setUpRoutine(
       app.driver,
       [
         [0, 45],
@@ -394,7 +361,7 @@ describe('desktop services while training', () => {
         () => driver.executeScript("return !!document.getElementById('item-0')"),
         10000,
       );
-      await setUp(
+      await setUpRoutine(
         driver,
         [
           [0, 1],
@@ -460,7 +427,7 @@ describe('desktop services while training', () => {
     try {
       await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
       await app.driver.navigate().refresh();
-      await setUp(app.driver, [[0, 30]], 1);
+      await setUpRoutine(app.driver, [[0, 30]], 1);
       await app.driver.findElement({ css: '#btn-play' }).click();
       const taken = await session.waitFor('Inhibit');
       assert.equal(taken.app, 'Corvane');

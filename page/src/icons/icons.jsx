@@ -1,23 +1,5 @@
-// Outline icons drawn in the current text colour, 1 em square unless sized.
-
-function Icon({ size = '1em', children, ...rest }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill="none"
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-      aria-hidden="true"
-      {...rest}
-    >
-      {children}
-    </svg>
-  );
-}
+// Outline icons of the catalogue and the board.
+import { Icon } from './Icon.jsx';
 
 // Three lines, the lowest one short, with a plus at its right end.
 export function IconListPlus(props) {

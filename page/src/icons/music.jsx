@@ -1,24 +1,5 @@
-// Icons of the music panel, drawn in the current text colour, 1 em square
-// unless sized. Outline strokes, except where a filled shape reads better.
-
-function Icon({ size = '1em', children, fill = 'none', ...rest }) {
-  return (
-    <svg
-      width={size}
-      height={size}
-      viewBox="0 0 24 24"
-      fill={fill}
-      stroke="currentColor"
-      stroke-width="2"
-      stroke-linecap="round"
-      stroke-linejoin="round"
-      aria-hidden="true"
-      {...rest}
-    >
-      {children}
-    </svg>
-  );
-}
+// Icons of the music panel. Outline strokes, except where a filled shape reads better.
+import { Icon } from './Icon.jsx';
 
 // A gear of eight teeth with a round hole in its centre.
 export function IconSettings(props) {
