@@ -89,7 +89,9 @@ int main(int argc, char** argv) {
               "  .global corvane_asset_blob_end\n"
               "  .balign 16\n"
               "corvane_asset_blob:\n"
-              "  .incbin " << c_string((fs::absolute(out_dir) / "assets.bin").string()) << "\n"
+              "  .incbin "
+           << c_string((fs::absolute(out_dir) / "assets.bin").string())
+           << "\n"
               "corvane_asset_blob_end:\n"
               "  .byte 0\n"
               "  .section .note.GNU-stack,\"\",@progbits\n";

@@ -12,7 +12,7 @@ inline constexpr const char* kDescription =
 
 inline constexpr const char* kMainWindowLabel = "main";
 inline constexpr const char* kMainWindowTitle = "Corvane";
-inline constexpr int kWindowWidth = 1024;   // logical pixels at start, physical pixels as the minimum
+inline constexpr int kWindowWidth = 1024;  // logical pixels at start, physical pixels as the minimum
 inline constexpr int kWindowHeight = 768;
 
 inline constexpr const char* kScheme = "corvane";

@@ -29,9 +29,8 @@ std::string_view content_type_for(std::string_view path) {
     std::string_view extension, type;
   };
   static constexpr Rule kRules[] = {
-      {".html", "text/html"},      {".css", "text/css"},  {".js", "text/javascript"},
-      {".svg", "image/svg+xml"},   {".png", "image/png"}, {".json", "application/json"},
-      {".ico", "image/x-icon"},    {".woff2", "font/woff2"},
+      {".html", "text/html"}, {".css", "text/css"},          {".js", "text/javascript"}, {".svg", "image/svg+xml"},
+      {".png", "image/png"},  {".json", "application/json"}, {".ico", "image/x-icon"},   {".woff2", "font/woff2"},
   };
   for (const auto& rule : kRules) {
     if (path.ends_with(rule.extension)) return rule.type;
@@ -48,9 +47,8 @@ std::expected<Asset, std::string> load(std::string_view request_path) {
   std::string bytes(entry->size, '\0');
   size_t decoded_size = bytes.size();
   const std::string_view packed = blob().substr(entry->offset, entry->compressed_size);
-  const auto result =
-      BrotliDecoderDecompress(packed.size(), reinterpret_cast<const uint8_t*>(packed.data()), &decoded_size,
-                              reinterpret_cast<uint8_t*>(bytes.data()));
+  const auto result = BrotliDecoderDecompress(packed.size(), reinterpret_cast<const uint8_t*>(packed.data()),
+                                              &decoded_size, reinterpret_cast<uint8_t*>(bytes.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->size) {
     return std::unexpected("corrupt page asset " + std::string(path));
   }

@@ -24,14 +24,22 @@ std::string argument_prefix(const Call& call, std::string_view key) {
 // How the JSON reader names a value of the wrong type.
 std::string describe_type(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "boolean `" + value.dump() + "`";
-    case Json::value_t::number_integer: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_unsigned: return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + value.dump() + "`";
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "boolean `" + value.dump() + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + value.dump() + "`";
+    case Json::value_t::number_float:
+      return "floating point `" + value.dump() + "`";
+    case Json::value_t::array:
+      return "sequence";
+    case Json::value_t::object:
+      return "map";
+    default:
+      return "value";
   }
 }
 
@@ -120,7 +128,8 @@ Outcome login(const Call& call, const AppHandle& app) {
   return Deferred{[call, app, attempt]() -> Result {
     auto client_id = string_argument(call, "clientId");
     if (!client_id) return std::unexpected(client_id.error());
-    auto token = signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri, .cancel = attempt->signal()});
+    auto token =
+        signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri, .cancel = attempt->signal()});
     if (!token) return std::unexpected(token.error());
     return Json(keep_refresh_token(*client_id, *token));
   }};
@@ -166,7 +175,8 @@ std::expected<std::string, std::string> string_argument(const Call& call, std::s
   auto value = find_argument(call, key);
   if (!value) return std::unexpected(value.error());
   if (!(*value)->is_string()) {
-    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) + ", expected a string");
+    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) +
+                           ", expected a string");
   }
   return (*value)->get<std::string>();
 }
@@ -210,7 +220,8 @@ std::expected<bool, std::string> bool_argument(const Call& call, std::string_vie
   auto value = find_argument(call, key);
   if (!value) return std::unexpected(value.error());
   if (!(*value)->is_boolean()) {
-    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) + ", expected a boolean");
+    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) +
+                           ", expected a boolean");
   }
   return (*value)->get<bool>();
 }

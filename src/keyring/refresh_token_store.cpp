@@ -2,12 +2,12 @@
 
 #include <libsecret/secret.h>
 #include <openssl/crypto.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "storage/list_file.hpp"
@@ -23,6 +23,7 @@ constexpr const char* kFallbackName = "spotify-sign-in.json";
 // Items are found by these attributes; "application" lets sign-out remove
 // every client id's token at once.
 const SecretSchema* schema() {
+  // clang-format off: the C struct's unused trailing members stay on one line.
   static const SecretSchema value = {
       "com.corvane.app.SpotifyRefreshToken",
       SECRET_SCHEMA_NONE,
@@ -32,6 +33,7 @@ const SecretSchema* schema() {
           {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
       },
       0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  // clang-format on
   return &value;
 }
 

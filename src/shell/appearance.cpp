@@ -71,8 +71,8 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data);
 
 void read(Follower* follower, const char* method) {
   g_dbus_connection_call(follower->bus, kPortalName, kPortalPath, kSettingsInterface, method,
-                         g_variant_new("(ss)", kNamespace, kKey), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-                         on_read, follower);
+                         g_variant_new("(ss)", kNamespace, kKey), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_read,
+                         follower);
 }
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data) {

@@ -60,10 +60,11 @@ bridge::AppHandle app_handle(Shell& shell) {
       },
       .open_uri = open_with_default_handler,
       .keep_screen_awake = set_screen_awake,
-      .save_text_as = [&shell](const std::string& title, const std::string& suggested_name, const std::string& text) {
-        Window* window = shell.find_window(config::kMainWindowLabel);
-        return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
-      },
+      .save_text_as =
+          [&shell](const std::string& title, const std::string& suggested_name, const std::string& text) {
+            Window* window = shell.find_window(config::kMainWindowLabel);
+            return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
+          },
   };
 }
 
@@ -94,7 +95,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   g_object_ref(context);
   BridgeTransport::Workers* workers = transport->workers();
   std::thread worker([job = std::move(job), reply, context, workers]() {
-    auto* answer = new LateAnswer{reply, context, bridge::encode_answer(job.run()), workers, std::this_thread::get_id()};
+    auto* answer =
+        new LateAnswer{reply, context, bridge::encode_answer(job.run()), workers, std::this_thread::get_id()};
     // An idle source, not g_main_context_invoke: that one runs the function
     // right here when the main loop happens not to hold its context (as
     // during shut_down), and the answer must be given on the main thread.
@@ -114,9 +116,8 @@ BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content
   // The key goes only into the top-level documents of the page's own origin.
   const std::string pattern = std::string(config::kOrigin) + "/*";
   const char* const allow[] = {pattern.c_str(), nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 

@@ -22,9 +22,7 @@ bool main_frame_may_show(std::string_view uri, const Rules& rules) {
   return bridge::main_frame_may_show(uri, rules.automation);
 }
 
-bool frame_may_load(std::string_view uri, const Rules& rules) {
-  return bridge::frame_may_load(uri, rules.automation);
-}
+bool frame_may_load(std::string_view uri, const Rules& rules) { return bridge::frame_may_load(uri, rules.automation); }
 
 std::string request_uri(WebKitNavigationPolicyDecision* decision) {
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
@@ -82,8 +80,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 void watch_navigation(WebKitWebView* view, bool automation) {
   auto* rules = new Rules{automation};
   g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy), rules, nullptr, GConnectFlags{});
-  g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed), rules,
-                        [](gpointer data, GClosure*) { delete static_cast<Rules*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "load-changed", G_CALLBACK(on_load_changed), rules,
+      [](gpointer data, GClosure*) { delete static_cast<Rules*>(data); }, GConnectFlags{});
 }
 
 }  // namespace corvane::shell

@@ -60,10 +60,10 @@ Choice save_text_as(GtkWidget* parent, const std::string& title, const std::stri
 
   GError* error = nullptr;
   // A temporary file renamed over the target: never a half-written export.
-  if (!g_file_set_contents_full(path->c_str(), text.data(), static_cast<gssize>(text.size()),
-                                static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT |
-                                                                   G_FILE_SET_CONTENTS_DURABLE),
-                                0644, &error)) {
+  if (!g_file_set_contents_full(
+          path->c_str(), text.data(), static_cast<gssize>(text.size()),
+          static_cast<GFileSetContentsFlags>(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE), 0644,
+          &error)) {
     std::string message = error->message;
     g_error_free(error);
     return std::unexpected(message);

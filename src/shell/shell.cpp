@@ -108,8 +108,9 @@ std::expected<bridge::WindowSize, std::string> Shell::inner_size(const Window& w
 void Shell::set_min_inner_size(Window& window, int width, int height) {
   auto* size = new MinSize{width, height};
   apply_min_size(window.window, *size);
-  g_signal_connect_data(window.window, "notify::scale-factor", G_CALLBACK(on_scale_changed), size,
-                        [](gpointer data, GClosure*) { delete static_cast<MinSize*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      window.window, "notify::scale-factor", G_CALLBACK(on_scale_changed), size,
+      [](gpointer data, GClosure*) { delete static_cast<MinSize*>(data); }, GConnectFlags{});
 }
 
 int Shell::run(const SetupHook& setup) {
@@ -145,7 +146,8 @@ int Shell::run(const SetupHook& setup) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   BridgeTransport transport(*this, content);
 
-  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  WebKitWebsitePolicies* policies =
+      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
                                             content, "website-policies", policies, "is-controlled-by-automation",
                                             context_.automation ? TRUE : FALSE, nullptr));

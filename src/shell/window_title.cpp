@@ -21,8 +21,9 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
 
 void follow_page_title(GtkWindow* window, WebKitWebView* view, const char* fallback) {
   auto* watch = new TitleWatch{window, fallback};
-  g_signal_connect_data(view, "notify::title", G_CALLBACK(on_title_changed), watch,
-                        [](gpointer data, GClosure*) { delete static_cast<TitleWatch*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      view, "notify::title", G_CALLBACK(on_title_changed), watch,
+      [](gpointer data, GClosure*) { delete static_cast<TitleWatch*>(data); }, GConnectFlags{});
 }
 
 }  // namespace corvane::shell

@@ -27,12 +27,9 @@ std::expected<Endpoints, std::string> resolve_endpoints(std::string_view account
 std::string authorization_url(const Endpoints& endpoints, std::string_view client_id, std::string_view state,
                               std::string_view code_challenge) {
   const FormPairs pairs = {
-      {"response_type", "code"},
-      {"client_id", std::string(client_id)},
-      {"state", std::string(state)},
-      {"code_challenge", std::string(code_challenge)},
-      {"code_challenge_method", "S256"},
-      {"redirect_uri", endpoints.redirect.href()},
+      {"response_type", "code"},         {"client_id", std::string(client_id)},
+      {"state", std::string(state)},     {"code_challenge", std::string(code_challenge)},
+      {"code_challenge_method", "S256"}, {"redirect_uri", endpoints.redirect.href()},
       {"scope", std::string(kScopes)},
   };
   Url url = endpoints.authorize;

@@ -139,9 +139,7 @@ bool make_blocking(int fd) {
 
 }  // namespace
 
-std::expected<CallbackValues, std::string> examine_request_line(std::string_view line) {
-  return inspect(line).outcome;
-}
+std::expected<CallbackValues, std::string> examine_request_line(std::string_view line) { return inspect(line).outcome; }
 
 bool is_stray_request(std::string_view line) { return inspect(line).stray; }
 
@@ -182,9 +180,8 @@ std::expected<Callback, std::string> Listener::receive(const CancelSignal* cance
     if (now >= deadline) return std::unexpected(std::string(kAcceptTimedOut));
 
     // A line begun and then left unfinished holds a slot for nothing.
-    std::erase_if(pending, [&](const Pending& p) {
-      return !p.line.empty() && now - p.last_activity >= options_.line_wait;
-    });
+    std::erase_if(pending,
+                  [&](const Pending& p) { return !p.line.empty() && now - p.last_activity >= options_.line_wait; });
     auto wake = deadline;
     for (const auto& p : pending) {
       if (!p.line.empty()) wake = std::min(wake, p.last_activity + options_.line_wait);

@@ -12,8 +12,8 @@ namespace corvane::signin {
 using OpenUrl = std::function<std::expected<void, std::string>(const std::string& url)>;
 
 struct Hooks {
-  OpenUrl open_url;                      // the system browser
-  std::function<void()> on_listening{};  // called once the listener is bound (a seam for tests)
+  OpenUrl open_url;                              // the system browser
+  std::function<void()> on_listening{};          // called once the listener is bound (a seam for tests)
   std::shared_ptr<const CancelSignal> cancel{};  // once set, the attempt ends with kCancelled
 };
 

@@ -166,8 +166,7 @@ std::string to_lower_text(std::string_view text) {
 }
 
 std::optional<TokenResponse> read_token_object(const std::string& body) {
-  const auto object =
-      parse_object(body, {"access_token", "token_type", "expires_in", "refresh_token", "scope"});
+  const auto object = parse_object(body, {"access_token", "token_type", "expires_in", "refresh_token", "scope"});
   if (!object) return std::nullopt;
   TokenResponse token;
   const auto access = object->find("access_token");
@@ -270,9 +269,8 @@ std::expected<TokenResponse, std::string> read_token_answer(const HttpAnswer& an
   if (answer.status == 200) {
     if (answer.content_type) {
       const auto& value = *answer.content_type;
-      const bool printable = std::all_of(value.begin(), value.end(), [](unsigned char c) {
-        return c == '\t' || (c >= 0x20 && c <= 0x7E);
-      });
+      const bool printable = std::all_of(value.begin(), value.end(),
+                                         [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
       if (!printable || !iequals_prefix(value, "application/json")) {
         return std::unexpected("Other error: Unexpected response Content-Type: " + quote_header_value(value) +
                                ", should be `application/json`");

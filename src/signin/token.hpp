@@ -24,7 +24,7 @@ struct TokenRequest {
   std::string url;
   std::string_view form_body;  // already form-encoded; not copied, so the caller can wipe it
   std::chrono::milliseconds timeout = 30s;
-  std::optional<std::string> ca_file;  // trusted instead of the default bundle
+  std::optional<std::string> ca_file;    // trusted instead of the default bundle
   const CancelSignal* cancel = nullptr;  // once set, the request is given up within about a second
 };
 

@@ -34,7 +34,7 @@ std::expected<void, std::string> append_training_record(const std::string& recor
   if (!fd) return std::unexpected(last_os_error_text());
   // A line a crash cut short gets its line break first, so that only it is
   // lost and not the record appended after it.
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd.get(), &info) != 0) return std::unexpected(last_os_error_text());
   char last = '\n';
   if (info.st_size > 0 && ::pread(fd.get(), &last, 1, info.st_size - 1) != 1) {

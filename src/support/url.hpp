@@ -19,7 +19,7 @@ struct Url {
   std::string scheme;  // lower case, without ":"
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialized: a domain, a dotted IPv4 address, "[...]" for IPv6, or ""
+  std::optional<std::string> host;    // serialized: a domain, a dotted IPv4 address, "[...]" for IPv6, or ""
   std::optional<std::uint16_t> port;  // absent when it is the scheme's default
   bool opaque_path = false;
   std::vector<std::string> path;  // segments; one element holding the whole text when opaque_path

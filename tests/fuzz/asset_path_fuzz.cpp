@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The input as a whole request URI.
   const auto path = corvane::assets::request_path(input, kOrigin);
   const bool of_origin =
-      input.starts_with(kOrigin) && (input.size() == kOrigin.size() || std::string_view("/?#").find(input[kOrigin.size()]) != std::string_view::npos);
+      input.starts_with(kOrigin) &&
+      (input.size() == kOrigin.size() || std::string_view("/?#").find(input[kOrigin.size()]) != std::string_view::npos);
   check(path.has_value() == of_origin, "exactly the URIs of the page's origin are answered");
   if (path) check_served(*path);
 

@@ -60,7 +60,8 @@ void check_and_clear_files() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Files are synced on every write: in memory (/dev/shm) that costs little.
-  std::string pattern = fs::exists("/dev/shm") ? "/dev/shm/corvane-fuzz-bridge-XXXXXX" : "/tmp/corvane-fuzz-bridge-XXXXXX";
+  std::string pattern =
+      fs::exists("/dev/shm") ? "/dev/shm/corvane-fuzz-bridge-XXXXXX" : "/tmp/corvane-fuzz-bridge-XXXXXX";
   const char* made = ::mkdtemp(pattern.data());
   if (made == nullptr) std::abort();
   g_root = made;

@@ -8,8 +8,7 @@
 
 namespace corvane::fuzz {
 
-inline void check(bool holds, std::string_view property,
-                  std::source_location where = std::source_location::current()) {
+inline void check(bool holds, std::string_view property, std::source_location where = std::source_location::current()) {
   if (holds) return;
   std::fprintf(stderr, "%s:%u: property broken: %.*s\n", where.file_name(), static_cast<unsigned>(where.line()),
                static_cast<int>(property.size()), property.data());

@@ -17,11 +17,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,9 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     last = "END\r\n";
   }
 
-  auto listener = corvane::signin::Listener::bind({.port = g_port,
-                                                   .accept_wait = std::chrono::seconds(5),
-                                                   .line_wait = std::chrono::seconds(5)});
+  auto listener = corvane::signin::Listener::bind(
+      {.port = g_port, .accept_wait = std::chrono::seconds(5), .line_wait = std::chrono::seconds(5)});
   check(listener.has_value(), "the listener binds its port again after every attempt");
 
   std::vector<UniqueFd> open;

@@ -17,9 +17,15 @@ TEST(Resolve, FallsBackToTheStartPage) {
     std::string request, served;
   };
   const std::vector<Case> cases = {
-      {"", "/index.html"},          {"/", "/index.html"},          {"/favicon.svg", "/favicon.svg"},
-      {"/about", "/about.html"},    {"/docs", "/docs/index.html"}, {"/docs/", "/docs/index.html"},
-      {"/missing", "/index.html"},  {"/missing/", "/index.html"},  {"/FAVICON.SVG", "/index.html"},
+      {"", "/index.html"},
+      {"/", "/index.html"},
+      {"/favicon.svg", "/favicon.svg"},
+      {"/about", "/about.html"},
+      {"/docs", "/docs/index.html"},
+      {"/docs/", "/docs/index.html"},
+      {"/missing", "/index.html"},
+      {"/missing/", "/index.html"},
+      {"/FAVICON.SVG", "/index.html"},
       {"/../etc/passwd", "/index.html"},
   };
   for (const auto& c : cases) EXPECT_EQ(resolve(table, c.request), c.served) << c.request;

@@ -93,7 +93,8 @@ TEST(ArgumentDecoding, GivesTheExactTexts) {
        "invalid args `text` for command `create_file_list`: command create_file_list missing required key text"},
       {"create_file_list", Json{{"text", 5}, {"nameFile", "list.txt"}},
        "invalid args `text` for command `create_file_list`: invalid type: integer `5`, expected a string"},
-      {"greet", Json{{"name", nullptr}}, "invalid args `name` for command `greet`: invalid type: null, expected a string"},
+      {"greet", Json{{"name", nullptr}},
+       "invalid args `name` for command `greet`: invalid type: null, expected a string"},
       {"greet", Json{{"name", true}},
        "invalid args `name` for command `greet`: invalid type: boolean `true`, expected a string"},
       {"greet", Json{{"name", Json::array()}},
@@ -224,10 +225,10 @@ TEST(OpenerScope, AllowsOnlyTheFourSchemes) {
     bool allowed;
   };
   const std::vector<Case> cases = {
-      {"http://a.example/", true},   {"https://a.example/x?y=1", true}, {"HTTPS://A.EXAMPLE/", true},
-      {"mailto:a@b.example", true},  {"tel:+34600000000", true},        {"file:///etc/passwd", false},
-      {"ftp://a.example/", false},   {"javascript:alert(1)", false},    {"corvane://app/", false},
-      {"https://", false},           {"https://a.example/\n-x", false}, {"smb://host/share", false},
+      {"http://a.example/", true},  {"https://a.example/x?y=1", true}, {"HTTPS://A.EXAMPLE/", true},
+      {"mailto:a@b.example", true}, {"tel:+34600000000", true},        {"file:///etc/passwd", false},
+      {"ftp://a.example/", false},  {"javascript:alert(1)", false},    {"corvane://app/", false},
+      {"https://", false},          {"https://a.example/\n-x", false}, {"smb://host/share", false},
   };
   for (const auto& c : cases) EXPECT_EQ(opener_may_open(c.url), c.allowed) << c.url;
 }

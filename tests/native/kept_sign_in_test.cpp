@@ -50,8 +50,8 @@ TEST_F(RefreshRequest, SendsTheRefreshGrantAsAPublicClient) {
   for (const auto& [name, value] : sent[0].headers) {
     if (name == "Accept" || name == "Content-Type" || name == "Authorization") names.push_back(name + ": " + value);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"Accept: application/json",
-                                             "Content-Type: application/x-www-form-urlencoded"}));
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Accept: application/json", "Content-Type: application/x-www-form-urlencoded"}));
 }
 
 TEST_F(RefreshRequest, EachAnswerGivesItsTokenOrText) {
@@ -111,7 +111,7 @@ TEST(RefreshTokenFile, KeepsOneTokenPerClientReadableByTheUserOnly) {
   EXPECT_EQ(store.find("c").value(), std::nullopt);
 
   const fs::path file = store.fallback_path().value();
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
   // Replaced by renaming a whole new file: nothing else is left in the folder.
@@ -159,7 +159,8 @@ TEST(RefreshTokenKeyring, WithoutASessionBusTheFileIsUsed) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bus", 1);
   keyring::RefreshTokenStore store({.fallback_dir = dir.path()});
   auto kept = store.keep("a", "token-a");
-  if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved, 1); else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved, 1);
+  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(*kept, keyring::Backend::File);
   EXPECT_TRUE(fs::exists(store.fallback_path().value()));

@@ -1,9 +1,9 @@
 // The list file commands against a real temporary data folder.
-#include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,9 +163,9 @@ TEST_F(ListFile, FoldersComeFromTheUserNeverFromASharedPlace) {
   ASSERT_NE(user, nullptr);
   const fs::path user_home = user->pw_dir;
   struct Case {
-    const char* home;      // nullptr: unset
-    const char* data;      // XDG_DATA_HOME
-    const char* cache;     // XDG_CACHE_HOME
+    const char* home;   // nullptr: unset
+    const char* data;   // XDG_DATA_HOME
+    const char* cache;  // XDG_CACHE_HOME
     fs::path data_dir, cache_dir;
   };
   const std::vector<Case> cases = {

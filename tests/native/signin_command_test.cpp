@@ -30,7 +30,8 @@ struct Browser {
 };
 
 Deferred start_login(Browser& browser) {
-  auto outcome = dispatch(Call{"login_spotify", Json{{"clientId", "0123456789abcdef0123456789abcdef"}}}, browser.handle());
+  auto outcome =
+      dispatch(Call{"login_spotify", Json{{"clientId", "0123456789abcdef0123456789abcdef"}}}, browser.handle());
   return std::get<Deferred>(std::move(outcome));
 }
 

@@ -97,7 +97,8 @@ class StandInBrowser {
     curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ca_file_.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 10L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
+    curl_easy_setopt(
+        curl.get(), CURLOPT_WRITEFUNCTION, +[](char*, std::size_t s, std::size_t n, void*) { return s * n; });
     if (curl_easy_perform(curl.get()) != CURLE_OK) return "";
     char* redirect = nullptr;
     curl_easy_getinfo(curl.get(), CURLINFO_REDIRECT_URL, &redirect);
@@ -142,28 +143,36 @@ TEST_F(SignInFlow, EachTokenAnswerGivesItsExactResult) {
        "{\"access_token\":\"BQD\xC3\xA9\\\"x\",\"token_type\":\"bearer\",\"expires_in\":3600,\"refresh_token\":\"AQC\","
        "\"scope\":\"streaming user-read-email\"}"},
       {"extra members dropped",
-       {200, kJsonType, R"({"extra":{"a":[1]},"access_token":"A","token_type":"Bearer","expires_in":1,"id_token":"x"})"},
+       {200, kJsonType,
+        R"({"extra":{"a":[1]},"access_token":"A","token_type":"Bearer","expires_in":1,"id_token":"x"})"},
        R"({"access_token":"A","token_type":"bearer","expires_in":1})"},
-      {"no expires_in", {200, kJsonType, R"({"access_token":"A","token_type":"bearer","scope":""})"},
+      {"no expires_in",
+       {200, kJsonType, R"({"access_token":"A","token_type":"bearer","scope":""})"},
        R"({"access_token":"A","token_type":"bearer","scope":""})"},
       {"null members",
-       {200, kJsonType, R"({"access_token":"A","token_type":"Bearer","expires_in":null,"refresh_token":null,"scope":null})"},
+       {200, kJsonType,
+        R"({"access_token":"A","token_type":"Bearer","expires_in":null,"refresh_token":null,"scope":null})"},
        R"({"access_token":"A","token_type":"bearer"})"},
-      {"text/html", {200, {{"Content-Type", "text/html"}}, R"({"access_token":"A","token_type":"Bearer"})"},
+      {"text/html",
+       {200, {{"Content-Type", "text/html"}}, R"({"access_token":"A","token_type":"Bearer"})"},
        mismatch + "\"text/html\", should be `application/json`"},
       {"upper-case JSON type with a charset",
        {200, {{"Content-Type", "APPLICATION/JSON; charset=UTF-8"}}, R"({"access_token":"A","token_type":"Bearer"})"},
        R"({"access_token":"A","token_type":"bearer"})"},
-      {"no Content-Type", {200, {}, R"({"access_token":"A","token_type":"Bearer"})"},
+      {"no Content-Type",
+       {200, {}, R"({"access_token":"A","token_type":"Bearer"})"},
        R"({"access_token":"A","token_type":"bearer"})"},
       {"200 empty body", {200, kJsonType, ""}, "error: Other error: Server returned empty response body"},
       {"200 not a token", {200, kJsonType, R"({"access_token":"A"})"}, "error: Failed to parse server response"},
-      {"400 JSON error", {400, kJsonType, R"({"error":"invalid_grant","error_description":"Invalid authorization code"})"},
+      {"400 JSON error",
+       {400, kJsonType, R"({"error":"invalid_grant","error_description":"Invalid authorization code"})"},
        "error: Server returned error response"},
       {"400 empty body", {400, kJsonType, ""}, "error: Other error: Server returned empty error response"},
-      {"500 HTML", {500, {{"Content-Type", "text/html"}}, "<html><body>Internal error</body></html>"},
+      {"500 HTML",
+       {500, {{"Content-Type", "text/html"}}, "<html><body>Internal error</body></html>"},
        "error: Failed to parse server response"},
-      {"redirect not followed", {302, {{"Location", "/api/token"}}, ""},
+      {"redirect not followed",
+       {302, {{"Location", "/api/token"}}, ""},
        "error: Other error: Server returned empty error response"},
   };
 
@@ -182,7 +191,9 @@ TEST_F(SignInFlow, EachTokenAnswerGivesItsExactResult) {
 
     // The browser sees the success page only after a successful exchange.
     EXPECT_TRUE(browser.visit.connected);
-    EXPECT_EQ(browser.visit.received, result ? "HTTP/1.1 200 OK\r\nContent-Length: 44\r\n\r\nLogin successful! You can close this window." : "");
+    EXPECT_EQ(
+        browser.visit.received,
+        result ? "HTTP/1.1 200 OK\r\nContent-Length: 44\r\n\r\nLogin successful! You can close this window." : "");
     EXPECT_TRUE(test::nothing_listens(test::kCallbackPort));
 
     // What went to the accounts service: the authorization request, then one
@@ -314,8 +325,9 @@ TEST_F(SignInFlow, FailuresBeforeTheCallback) {
   // The opener fails: its text, and nothing is bound.
   {
     bool listened = false;
-    Hooks hooks{[](const std::string&) -> std::expected<void, std::string> { return std::unexpected(os_error_text(ENOENT)); },
-                [&] { listened = true; }};
+    Hooks hooks{
+        [](const std::string&) -> std::expected<void, std::string> { return std::unexpected(os_error_text(ENOENT)); },
+        [&] { listened = true; }};
     const auto result = run_sign_in(kClientId, hooks, settings_);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "No such file or directory (os error 2)");
@@ -385,7 +397,8 @@ TEST_F(SignInFlow, ACancelEndsTheAttemptWhereverItWaits) {
                   opened = true;
                   return {};
                 },
-                {}, cancel};
+                {},
+                cancel};
     const auto result = run_sign_in(kClientId, hooks, settings_);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), kCancelled);
@@ -395,7 +408,12 @@ TEST_F(SignInFlow, ACancelEndsTheAttemptWhereverItWaits) {
   {
     auto cancel = std::make_shared<CancelSignal>();
     Hooks hooks{[](const std::string&) -> std::expected<void, std::string> { return {}; },
-                [cancel] { std::thread([cancel] { std::this_thread::sleep_for(100ms); cancel->cancel(); }).detach(); },
+                [cancel] {
+                  std::thread([cancel] {
+                    std::this_thread::sleep_for(100ms);
+                    cancel->cancel();
+                  }).detach();
+                },
                 cancel};
     const auto result = run_sign_in(kClientId, hooks, settings_);
     ASSERT_FALSE(result);
@@ -432,7 +450,8 @@ TEST_F(SignInFlow, LoginSpotifyReadsItsSettingsFromTheEnvironment) {
   const auto result = login_spotify(kClientId, browser.hooks());
   browser.finish();
   ::setenv("CORVANE_SPOTIFY_ACCOUNTS_URL", "not a url", 1);
-  const auto broken = login_spotify(kClientId, Hooks{[](const std::string&) -> std::expected<void, std::string> { return {}; }});
+  const auto broken =
+      login_spotify(kClientId, Hooks{[](const std::string&) -> std::expected<void, std::string> { return {}; }});
   ::unsetenv("CORVANE_SPOTIFY_ACCOUNTS_URL");
   ::unsetenv("SSL_CERT_FILE");
 

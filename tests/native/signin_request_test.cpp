@@ -19,7 +19,7 @@ std::string encode(std::string_view text) {
 
 TEST(Base64url, EncodesWithoutPaddingInTheUrlAlphabet) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},        {"f", "Zg"},         {"fo", "Zm8"},       {"foo", "Zm9v"},
+      {"", ""},           {"f", "Zg"},          {"fo", "Zm8"},          {"foo", "Zm9v"},
       {"foob", "Zm9vYg"}, {"fooba", "Zm9vYmE"}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "-_-_"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(encode(bytes), text);
@@ -40,7 +40,8 @@ TEST(Pkce, MatchesTheRfc7636AppendixBExample) {
 
 TEST(Pkce, FreshValuesHaveTheirLengthAndAlphabetAndNeverRepeat) {
   const auto in_alphabet = [](const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'; });
   };
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {

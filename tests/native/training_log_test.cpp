@@ -24,7 +24,8 @@ class TrainingLogFile : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_.empty()) ::unsetenv("XDG_DATA_HOME"); else ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
+    if (saved_.empty()) ::unsetenv("XDG_DATA_HOME");
+    else ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
     fs::remove_all(root_);
   }
   fs::path file() const { return root_ / "com.corvane.app" / storage::kTrainingLogName; }
@@ -39,15 +40,15 @@ TEST_F(TrainingLogFile, AppendsEachRecordAsOneCompactLine) {
   ASSERT_TRUE(storage::append_training_record(R"({"routine":"Café"})"));
   EXPECT_EQ(storage::read_training_log().value(),
             "{\"entries\":3,\"routine\":\"Piernas\\nfuerte\"}\n{\"routine\":\"Café\"}\n");
-  struct stat info {};
+  struct stat info{};
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600);
 }
 
 TEST_F(TrainingLogFile, RefusesWhatIsNotOneObjectAndKeepsTheLog) {
   ASSERT_TRUE(storage::append_training_record(R"({"a":1})"));
-  const std::vector<std::string> refused = {"", "[1]", "\"text\"", "{\"a\":", "{} {}",
-                                            "{\"a\":\"" + std::string(70 * 1024, 'x') + "\"}"};
+  const std::vector<std::string> refused = {"",        "[1]",   "\"text\"",
+                                            "{\"a\":", "{} {}", "{\"a\":\"" + std::string(70 * 1024, 'x') + "\"}"};
   for (const auto& bad : refused) {
     EXPECT_FALSE(storage::append_training_record(bad)) << bad.substr(0, 20);
   }

@@ -54,7 +54,9 @@ TEST(UrlParse, AbsoluteUrlsAndTheirFaults) {
       {"http://[1:2:3]/", "error: invalid IPv6 address"},
       {"http://a%20b/", "error: invalid domain character"},
       {"http://a<b/", "error: invalid domain character"},
+      // clang-format off: the literal is split only to end the hex escape.
       {"http://b\xC3\xBC" "cher.example/", "error: invalid international domain name"},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const auto url = parse_url(c.input);
@@ -115,6 +117,7 @@ TEST(FormEncoding, ParsesPairsInOrder) {
 
 // --- Differential run against Node -------------------------------------------
 
+// clang-format off: the lists stay packed, many short texts to a line.
 std::vector<std::string> fixed_targets() {
   return {
       "/callback?code=AQB-x_9.z&state=abc", "/callback?code=a+b&state=%41%42", "/favicon.ico", "/", "?", "#",
@@ -143,13 +146,16 @@ std::vector<std::string> fixed_urls() {
       "https://xn--nxasmq6b.example/", "   ", "http://[v1.x]/", "http://a.b:1:2/",
   };
 }
+// clang-format on
 
 // Seeded pieces that exercise the parser's branches; every draw is valid UTF-8.
 std::vector<std::string> random_targets(std::size_t count) {
+  // clang-format off
   const std::vector<std::string> alphabet = {
       "/", "/", "?", "&", "=", "=", "+", "#", "%", "%2", "%2e", "%41", "%C3%A9", "%FF", "%E2%82", "code", "state",
       "Code", "a", "Z", "0", "9", ".", "..", "\\", "@", ":", "[", "]", "'", "\"", "<", ">", "`", "{", "}", "^",
       "|", " ", "\t", "~", "*", "\x01", "\x7F", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", ";", ",", "!"};
+  // clang-format on
   std::mt19937 rng(20240917);
   std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
   std::uniform_int_distribution<int> length(1, 14);
@@ -187,8 +193,8 @@ TEST(UrlDifferential, AgreesWithNode) {
   for (const auto& t : random_targets(3000)) urls.push_back(std::string(kListenerBase) + t);
   for (const auto& u : fixed_urls()) urls.push_back(u);
   // Whole URLs of several schemes, for the accounts base URL setting.
-  const std::vector<std::string> schemes = {"https://", "http:", "HTTP:\\\\", "file://", "file:", "wss://u:p@",
-                                            "foo://"};
+  const std::vector<std::string> schemes = {"https://", "http:",      "HTTP:\\\\", "file://",
+                                            "file:",    "wss://u:p@", "foo://"};
   const auto tails = random_targets(1600);
   for (std::size_t i = 0; i < tails.size(); ++i) {
     urls.push_back(schemes[i % schemes.size()] + (i % 2 ? "h.example" : "") + tails[i]);

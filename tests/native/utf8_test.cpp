@@ -28,6 +28,7 @@ std::string with_replacement(std::string text) {
 }
 
 TEST(Utf8, CutsBytesIntoSequencesAndMaximalIllFormedSubparts) {
+  // clang-format off: "\xE2\x82" "A" is split only to end the hex escape; it stays one case to a line.
   const std::vector<StepCase> cases = {
       {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {1, 2, 3, 4}, "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"\xC0\xAF", {1, 1}, "??"},                  // overlong lead bytes never start a sequence
@@ -41,6 +42,7 @@ TEST(Utf8, CutsBytesIntoSequencesAndMaximalIllFormedSubparts) {
       {"\x80\xBF", {1, 1}, "??"},                  // lone continuation bytes
       {std::string("\x00\x7F", 2), {1, 1}, std::string("\x00\x7F", 2)},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     std::vector<std::size_t> lengths;

@@ -57,7 +57,8 @@ struct TestCa {
     ca.key_file = (ca.dir / "server.key").string();
     const std::string d = ca.dir.string();
     const std::string script =
-        "cd '" + d + "' && "
+        "cd '" + d +
+        "' && "
         "printf 'subjectAltName=IP:127.0.0.1\\nbasicConstraints=CA:FALSE\\nextendedKeyUsage=serverAuth\\n' > ext.cnf && "
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem "
         "-days 2 -subj '/CN=Corvane test CA' -addext 'basicConstraints=critical,CA:TRUE' "
@@ -178,7 +179,8 @@ class FakeAccounts {
     std::size_t content_length = 0;
     while (line_end != std::string::npos && line_end < head.size()) {
       const auto next = head.find("\r\n", line_end + 2);
-      const std::string line = head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
+      const std::string line =
+          head.substr(line_end + 2, next == std::string::npos ? std::string::npos : next - line_end - 2);
       const auto colon = line.find(':');
       std::string name = line.substr(0, colon);
       std::string value = line.substr(colon + 1);

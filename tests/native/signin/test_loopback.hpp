@@ -93,8 +93,7 @@ struct BrowserVisit {
 
 // Sends `request` to 127.0.0.1:<port> like a browser following a redirect,
 // optionally ends its sending side, and reads the whole answer.
-inline BrowserVisit visit(std::string_view request, bool end_sending = false,
-                          std::uint16_t port = kCallbackPort) {
+inline BrowserVisit visit(std::string_view request, bool end_sending = false, std::uint16_t port = kCallbackPort) {
   BrowserVisit visit;
   const int fd = connect_patiently(port);
   if (fd < 0) return visit;
