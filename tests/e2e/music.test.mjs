@@ -16,20 +16,10 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
 import { TOKEN, startFakeAccounts, startFakeSpotify, track } from './lib/fake_spotify.mjs';
+import { sleep, waitFor } from './lib/wait.mjs';
 
 const CLIENT_ID = '0123456789abcdef0123456789abcdef';
 const TOKEN_KEY = 'spotify_token_data';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(check, timeout = 10000, what = 'condition') {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 // Page-side helpers, installed after every (re)load.
 const HELPERS = `
