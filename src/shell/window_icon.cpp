@@ -34,9 +34,9 @@ void apply_icon(GtkWindow* window) {
   GList* icons = nullptr;
   GdkPixbuf* source = full;
   for (int size : kSizes) {
-    GdkPixbuf* icon = gdk_pixbuf_scale_simple(source, size, size, GDK_INTERP_BILINEAR);
-    icons = g_list_prepend(icons, icon);
-    source = icon;
+    GdkPixbuf* scaled = gdk_pixbuf_scale_simple(source, size, size, GDK_INTERP_BILINEAR);
+    icons = g_list_prepend(icons, scaled);
+    source = scaled;
   }
   gtk_window_set_icon_list(window, icons);
   g_list_free_full(icons, g_object_unref);
