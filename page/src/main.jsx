@@ -5,5 +5,6 @@ import './styles/layout.css';
 import './styles/board.css';
 import './styles/music.css';
 import './styles/log.css';
+import './styles/soundtrack.css';
 
 render(<App />, document.getElementById('root'));

@@ -2,6 +2,9 @@
 
 #include <openssl/rand.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 #include "assets/assets.hpp"
@@ -27,6 +30,19 @@ std::expected<std::string, std::string> random_key() {
   return key;
 }
 
+// The machine's host name, or "" when it cannot be read or is not plain
+// ASCII (the settings are JSON text). A Spotify app on this computer names its
+// device after it, which is how the page tells music playing here from music
+// playing on another device.
+std::string host_name() {
+  char name[HOST_NAME_MAX + 1] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return {};
+  std::string text = name;
+  for (unsigned char c : text)
+    if (c < 0x20 || c > 0x7e) return {};
+  return text;
+}
+
 }  // namespace
 
 std::expected<Context, std::string> build_context() {
@@ -42,6 +58,7 @@ std::expected<Context, std::string> build_context() {
       {"spotifyApiUrl", setting("CORVANE_SPOTIFY_API_URL", "https://api.spotify.com")},
       {"spotifySdkUrl", setting("CORVANE_SPOTIFY_SDK_URL", "https://sdk.scdn.co/spotify-player.js")},
       {"spotifyClientId", setting("CORVANE_SPOTIFY_CLIENT_ID", CORVANE_DEFAULT_CLIENT_ID)},
+      {"hostName", host_name()},
   };
   context.automation = setting("CORVANE_AUTOMATION", "") == "1";
   context.devtools = setting("CORVANE_DEVTOOLS", "") == "1";

@@ -7,6 +7,8 @@ import {
   saveRoutine,
   deleteRoutine,
   summary,
+  setRoutinePlaylist,
+  routineFor,
   ALERT_NAME_EMPTY,
   ALERT_NAME_TOO_LONG,
   ALERT_NOTHING_TO_SAVE,
@@ -99,6 +101,37 @@ test('saving under a name: refusals, a new name appended, the same name replaced
   );
   assert.equal(summary(routines[0]), '2 items · 5 ciclos');
   assert.equal(summary({ entries: [{}], cycles: 1 }), '1 item · 1 ciclo');
+});
+
+test("a routine's playlist: kept in the file, dropped when unreadable, kept by a save under its name", () => {
+  const playlist = { id: 'pl1', name: 'Entreno' };
+  const text = serializeRoutines({ board, routines: [{ name: 'Piernas', ...board, playlist }] });
+  assert.deepEqual(JSON.parse(text).routines[0].playlist, playlist);
+  assert.deepEqual(parseRoutines(text).routines[0].playlist, playlist);
+
+  const read = (value) =>
+    parseRoutines(JSON.stringify({ routines: [{ name: 'A', playlist: value }] }));
+  for (const bad of [undefined, null, 'pl1', { id: '' }, { id: 5, name: 'x' }])
+    assert.equal('playlist' in read(bad).routines[0], false, JSON.stringify(bad));
+  assert.deepEqual(read({ id: 'pl2', name: 7 }).routines[0].playlist, { id: 'pl2', name: '' });
+
+  let routines = [
+    { name: 'Piernas', ...board, playlist },
+    { name: 'Brazos', ...board },
+  ];
+  ({ routines } = saveRoutine(routines, 'Piernas', { ...board, cycles: 9 }));
+  assert.deepEqual([routines[0].cycles, routines[0].playlist], [9, playlist]);
+  routines = setRoutinePlaylist(routines, 'Brazos', { id: 'pl3', name: 'Calma', extra: 1 });
+  routines = setRoutinePlaylist(routines, 'Piernas', null);
+  assert.deepEqual(
+    routines.map((r) => r.playlist ?? null),
+    [null, { id: 'pl3', name: 'Calma' }],
+  );
+  assert.equal('playlist' in JSON.parse(serializeRoutines({ board, routines })).routines[0], false);
+
+  // The board is a saved routine while its entries and cycles are the routine's.
+  assert.equal(routineFor(routines, { ...board, cycles: 3, countIn: true })?.name, 'Brazos');
+  assert.equal(routineFor(routines, { ...board, cycles: 4 }), null);
 });
 
 // A native side whose writes take a while, recording every text written.

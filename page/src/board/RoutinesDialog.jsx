@@ -1,18 +1,23 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { trapFocus } from '../catalogue/focus.js';
+import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
+import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 
-// "Rutinas": save the board under a name, load or delete a saved routine. A
-// dialog like the add-item form: an overlay, the keyboard kept inside, Escape
-// or a click on the overlay closes it, the focus goes back where it was.
-export function RoutinesDialog({ open, onClose, kept }) {
+// "Rutinas": save the board under a name, load or delete a saved routine, and
+// choose each routine's music from the account's playlists. A dialog like the
+// add-item form: an overlay, the keyboard kept inside, Escape or a click on
+// the overlay closes it, the focus goes back where it was.
+export function RoutinesDialog({ open, onClose, kept, music, soundtrack }) {
   const [name, setName] = useState('');
   const field = useRef(null);
   const form = useRef(null);
   const opener = useRef(null);
+  const { token, browser } = useMusic(music);
 
   useEffect(() => {
     if (!open) return undefined;
+    music.loadPlaylists();
     opener.current = document.activeElement;
     if (field.current) field.current.focus();
     return () => {
@@ -96,10 +101,24 @@ export function RoutinesDialog({ open, onClose, kept }) {
                 >
                   Eliminar
                 </button>
+                <RoutineMusic
+                  routine={routine}
+                  playlists={browser.playlists}
+                  onChoose={(playlist) => kept.setPlaylist(routine.name, playlist)}
+                />
               </li>
             ))}
           </ul>
         )}
+        {kept.routines.length > 0 && !token && (
+          <p class="routines-music-note">
+            Inicie sesión en Spotify para elegir la música de cada rutina.
+          </p>
+        )}
+        {kept.routines.length > 0 && token && browser.playlistsNote && (
+          <p class="routines-music-note">{browser.playlistsNote}</p>
+        )}
+        <DipSetting dip={soundtrack.dip} onChange={soundtrack.setDip} />
       </form>
     </>
   );

@@ -5,9 +5,13 @@
 //
 //   { "version": 1,
 //     "board": { "entries": [{ "name", "minutes", "seconds" }], "cycles": 3, "countIn": true },
-//     "routines": [{ "name": "Piernas", "entries": [...], "cycles": 3, "countIn": true }] }
+//     "routines": [{ "name": "Piernas", "entries": [...], "cycles": 3, "countIn": true,
+//                    "playlist": { "id": "37i9dQZF1DX76Wlfdnj7AP", "name": "Entreno" } }] }
 //
-// Durations are kept as the field texts the user typed ("0", "45", "").
+// Durations are kept as the field texts the user typed ("0", "45", ""). A
+// named routine may have a Spotify playlist of the user's, its soundtrack;
+// the member is left out when there is none. Code that does not know the
+// member reads the file as before.
 
 export const FORMAT_VERSION = 1;
 export const MAX_ROUTINE_NAME = 30;
@@ -42,6 +46,14 @@ function readCycles(value) {
   return Number.isInteger(value) && value >= 0 && value <= 99 ? value : null;
 }
 
+// A routine's playlist: an id and the name it had when chosen (shown while
+// the playlist list is not loaded).
+function readPlaylist(value) {
+  if (!value || typeof value !== 'object' || typeof value.id !== 'string' || value.id === '')
+    return null;
+  return { id: value.id, name: typeof value.name === 'string' ? value.name : '' };
+}
+
 function readSnapshot(value) {
   if (!value || typeof value !== 'object') return null;
   return {
@@ -69,8 +81,9 @@ export function parseRoutines(stored) {
   for (const item of Array.isArray(data.routines) ? data.routines : []) {
     const snapshot = readSnapshot(item);
     const name = typeof item?.name === 'string' ? item.name.trim() : '';
-    if (snapshot && name && !routines.some((r) => r.name === name))
-      routines.push({ name, ...snapshot });
+    if (!snapshot || !name || routines.some((r) => r.name === name)) continue;
+    const playlist = readPlaylist(item.playlist);
+    routines.push(playlist ? { name, ...snapshot, playlist } : { name, ...snapshot });
   }
   return { board: readSnapshot(data.board), routines };
 }
@@ -93,16 +106,42 @@ export function snapshot(entries, cycles, countIn) {
 }
 
 // Saves the board under `name`: { routines } or { alert }. A routine of the
-// same name is replaced in its place; a new one goes to the end.
+// same name is replaced in its place, keeping its playlist; a new one goes to
+// the end.
 export function saveRoutine(routines, name, board) {
   const clean = String(name ?? '').trim();
   if (clean === '') return { alert: ALERT_NAME_EMPTY };
   if (clean.length > MAX_ROUTINE_NAME) return { alert: ALERT_NAME_TOO_LONG };
   if (board.entries.length === 0) return { alert: ALERT_NOTHING_TO_SAVE };
-  const routine = { name: clean, ...board };
   const at = routines.findIndex((r) => r.name === clean);
+  const routine = { name: clean, ...board };
+  if (at >= 0 && routines[at].playlist) routine.playlist = routines[at].playlist;
   if (at < 0) return { routines: [...routines, routine] };
   return { routines: routines.map((r, i) => (i === at ? routine : r)) };
+}
+
+// Gives the routine `name` the playlist { id, name }, or none for null.
+export function setRoutinePlaylist(routines, name, playlist) {
+  return routines.map((r) => {
+    if (r.name !== name) return r;
+    const next = { ...r };
+    delete next.playlist;
+    if (playlist) next.playlist = { id: playlist.id, name: playlist.name };
+    return next;
+  });
+}
+
+// The saved routine whose entries (names and durations) and cycle count are
+// the board's, or null for a board of its own. The board is the routine last
+// loaded or saved as long as it has not been changed since.
+export function routineFor(routines, board) {
+  const key = (r) =>
+    JSON.stringify([
+      r.entries.map((e) => [e.name, String(e.minutes), String(e.seconds)]),
+      r.cycles,
+    ]);
+  const wanted = key(board);
+  return routines.find((r) => key(r) === wanted) ?? null;
 }
 
 export function deleteRoutine(routines, name) {

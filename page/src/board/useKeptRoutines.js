@@ -1,7 +1,14 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { invoke } from '../bridge.js';
 import { newEntry } from './model.js';
-import { ALERT_LOAD_WHILE_RUNNING, deleteRoutine, saveRoutine, snapshot } from './routines.js';
+import {
+  ALERT_LOAD_WHILE_RUNNING,
+  deleteRoutine,
+  routineFor,
+  saveRoutine,
+  setRoutinePlaylist,
+  snapshot,
+} from './routines.js';
 import { createRoutineStore } from './routineStore.js';
 
 const store = createRoutineStore({ invoke });
@@ -64,6 +71,15 @@ export function useKeptRoutines({ entries, setEntries, timer, running }) {
     remove(name) {
       update(deleteRoutine(routines, name));
       return null;
+    },
+    // `playlist` is { id, name }, or null for none.
+    setPlaylist(name, playlist) {
+      update(setRoutinePlaylist(routines, name, playlist));
+    },
+    // The saved routine the board is now (last loaded or saved, unchanged
+    // since), or null.
+    current() {
+      return routineFor(routines, snapshot(entriesRef.current, timer.timer.cycleCount, countIn));
     },
   };
 }

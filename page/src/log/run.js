@@ -1,3 +1,5 @@
+import { routineFor } from '../board/routines.js';
+
 // Follows one run of the interval timer from its events, so the log knows,
 // when the run ends or is reset, how many entries finished, how many cycles
 // were done and how long the person trained. Active time counts each
@@ -50,14 +52,7 @@ export function createRunTracker() {
   };
 }
 
-// The name of the saved routine whose entries (names and durations) and cycle
-// count are the board's, or null for a board of its own.
+// The name of the saved routine the board is, or null for a board of its own.
 export function routineNameFor(routines, board) {
-  const key = (r) =>
-    JSON.stringify([
-      r.entries.map((e) => [e.name, String(e.minutes), String(e.seconds)]),
-      r.cycles,
-    ]);
-  const wanted = key(board);
-  return routines.find((r) => key(r) === wanted)?.name ?? null;
+  return routineFor(routines, board)?.name ?? null;
 }

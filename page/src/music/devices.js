@@ -42,3 +42,15 @@ export function deviceChoices(body, remembered) {
 export function aimedAt(command, deviceId) {
   return { ...command, query: { ...command.query, device_id: deviceId } };
 }
+
+// Whether `device` (as GET /v1/me/player reports it) plays on this computer:
+// the page's own player, or a Spotify app on this machine, which shows as a
+// "Computer" named after the machine's host name.
+export function isThisComputer(device, { ownDeviceId = null, hostName = '' } = {}) {
+  if (!device || typeof device.id !== 'string' || device.id === '') return false;
+  if (ownDeviceId && device.id === ownDeviceId) return true;
+  const host = typeof hostName === 'string' ? hostName.trim().toLowerCase() : '';
+  if (host === '' || String(device.type ?? '').toLowerCase() !== 'computer') return false;
+  const name = typeof device.name === 'string' ? device.name.trim().toLowerCase() : '';
+  return name === host || name === host.split('.')[0];
+}

@@ -9,6 +9,7 @@ export function pageEnvironment() {
       spotifyApiUrl: settings.spotifyApiUrl ?? '',
       spotifySdkUrl: settings.spotifySdkUrl ?? '',
       spotifyClientId: settings.spotifyClientId ?? '',
+      hostName: settings.hostName ?? '',
     },
     invoke,
     fetch: (...args) => window.fetch(...args),

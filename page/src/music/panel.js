@@ -24,6 +24,7 @@ import {
   aimedAt,
   deviceChoices,
   forgetDevice,
+  isThisComputer,
   rememberDevice,
   rememberedDevice,
 } from './devices.js';
@@ -70,7 +71,11 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     browser: INITIAL_BROWSER,
     devices: INITIAL_DEVICES,
     bar: INITIAL_BAR,
+    // The account's playback as the poll last saw it: the active device
+    // ({ id, name, type }) and the playing context's URI.
+    playback: { device: null, contextUri: null },
   };
+  const volumeListeners = new Set();
   let playlistsRun = 0;
   // While a person moves a slider, nothing else moves it under the pointer:
   // a poll answer or a tick would jump the thumb back, and the browser then
@@ -167,6 +172,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       tracksRun += 1;
       state.browser = { ...state.browser, playlistsOpen: false, tracksOpen: false };
       state.devices = INITIAL_DEVICES;
+      state.playback = { device: null, contextUri: null };
       forgetDevice(env.storage);
     }
     progress.sync(state.bar, Boolean(state.token));
@@ -193,6 +199,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
 
   function handlePollAnswer(answer) {
     if (answer.status === 204) {
+      state.playback = { device: null, contextUri: null };
       env.console.log('No content playing');
       return;
     }
@@ -201,6 +208,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       return;
     }
     if (answer.kind === null) {
+      state.playback = playbackOf(answer.body);
       const deviceId = answer.body?.device?.id;
       if (answer.body?.item && typeof deviceId === 'string') rememberDevice(env.storage, deviceId);
       setBar(keepHeld(applyPollState(state.bar, answer.body)));
@@ -216,10 +224,11 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
   // --- commands to the account's playback --------------------------------
 
   // Sends one command. With no active device it is sent again once, aimed at
-  // the remembered device; if that fails too, the device picker opens and
-  // runs the command on the device the person picks. Every other refusal is
-  // shown. Answers the last answer.
-  async function command(request, { badRequest = null } = {}) {
+  // the remembered device; if that fails too, the device picker opens (unless
+  // `picker` is false) and runs the command on the device the person picks.
+  // Every other refusal is shown, unless `notify` is false. Answers the last
+  // answer.
+  async function command(request, { badRequest = null, picker = true, notify = true } = {}) {
     let answer = await api.request(request.method, request.path, request);
     if (answer.kind === 'noDevice') {
       const remembered = rememberedDevice(env.storage);
@@ -232,20 +241,20 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
         }
       }
       if (answer.kind === 'noDevice') {
-        openDevices(request);
+        if (picker) openDevices(request);
         return answer;
       }
     }
-    if (!succeeded(answer)) {
+    if (!succeeded(answer) && notify) {
       if (answer.kind === 'badRequest' && badRequest) env.alert(badRequest);
       else notifier.show(answer.kind, answer.body, { always: true });
     }
     return answer;
   }
 
-  async function control(request, { after, badRequest } = {}) {
+  async function control(request, { after, ...options } = {}) {
     poller.markLocalChange();
-    const answer = await command(request, { badRequest });
+    const answer = await command(request, options);
     if (succeeded(answer)) {
       poller.markLocalChange();
       after?.();
@@ -255,6 +264,20 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
   }
 
   const player = () => (sdk.playable ? sdk.player : null);
+
+  // What a command of the routine's soundtrack changed, shown at once (the
+  // poll confirms it later).
+  function afterSoundtrack(request) {
+    if (request.path === '/v1/me/player/volume') {
+      if (!held('volume')) setBar({ ...state.bar, volume: Number(request.query.volume_percent) });
+    } else if (request.path === '/v1/me/player/pause') {
+      setBar({ ...state.bar, paused: true });
+    } else if (request.path === '/v1/me/player/play') {
+      if (request.body?.context_uri)
+        state.playback = { ...state.playback, contextUri: request.body.context_uri };
+      setBar({ ...state.bar, paused: false });
+    }
+  }
 
   // --- device picker -----------------------------------------------------
 
@@ -338,6 +361,31 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     return answer;
   }
 
+  // --- the routine's soundtrack ----------------------------------------------
+
+  // What the soundtrack's rules need to know of the account's playback.
+  function soundtrackView() {
+    const { device, contextUri } = state.playback;
+    return {
+      signedIn: Boolean(state.token),
+      volume: state.bar.volume,
+      deviceId: device?.id ?? null,
+      onThisComputer: isThisComputer(device, {
+        ownDeviceId: sdk.deviceId,
+        hostName: env.settings.hostName,
+      }),
+      contextUri,
+      playing: state.bar.known && !state.bar.paused,
+    };
+  }
+
+  // A command of the soundtrack: the refusal is answered, not shown (the
+  // soundtrack tells it beside the timer); the device picker opens only when
+  // `picker` is set.
+  function soundtrackCommand(request, { picker = false } = {}) {
+    return control(request, { picker, notify: false, after: () => afterSoundtrack(request) });
+  }
+
   // --- the operations the views call --------------------------------------
 
   const panel = {
@@ -345,6 +393,18 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);
+    },
+
+    soundtrackView,
+    soundtrackCommand,
+    // `listener()` runs when the person sets the volume with the slider.
+    onUserVolume(listener) {
+      volumeListeners.add(listener);
+      return () => volumeListeners.delete(listener);
+    },
+    // Reads the account's playlists into the browser's list without opening it.
+    loadPlaylists() {
+      if (state.token) loadPlaylists();
     },
 
     restoreToken: session.restoreToken,
@@ -472,6 +532,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     },
     handleVolumeCommit(text) {
       holds.volume = 0;
+      for (const listener of volumeListeners) listener();
       const value = sliderNumber(text);
       if (value === null || player()) return null;
       return control({
@@ -497,4 +558,16 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     },
   };
   return panel;
+}
+
+// The active device and the context of a GET /v1/me/player answer.
+function playbackOf(body) {
+  const device = body?.device;
+  return {
+    device:
+      device && typeof device === 'object' && typeof device.id === 'string'
+        ? { id: device.id, name: device.name ?? '', type: device.type ?? '' }
+        : null,
+    contextUri: typeof body?.context?.uri === 'string' ? body.context.uri : null,
+  };
 }

@@ -43,6 +43,7 @@ export function createSdkPlayer({
   let player = null;
   let connected = false;
   let playable = false;
+  let deviceId = null;
   let toldUnplayable = false;
 
   function create() {
@@ -52,10 +53,10 @@ export function createSdkPlayer({
       getOAuthToken: (callback) => callback(getToken()),
       volume: INITIAL_VOLUME,
     });
-    player.addListener('ready', ({ device_id: deviceId }) => handleReady(deviceId));
-    player.addListener('not_ready', ({ device_id: deviceId }) => {
+    player.addListener('ready', ({ device_id: id }) => handleReady(id));
+    player.addListener('not_ready', ({ device_id: id }) => {
       playable = false;
-      console.log('Device ID has gone offline', deviceId);
+      console.log('Device ID has gone offline', id);
     });
     player.addListener('player_state_changed', (state) => {
       if (playable && state) onState(state, player);
@@ -79,7 +80,7 @@ export function createSdkPlayer({
     );
   }
 
-  async function handleReady(deviceId) {
+  async function handleReady(id) {
     if (!connected) return;
     if (!(await canDecrypt(navigator))) {
       playable = false;
@@ -94,7 +95,8 @@ export function createSdkPlayer({
     }
     if (!connected) return;
     playable = true;
-    onReady(deviceId);
+    deviceId = id;
+    onReady(id);
   }
 
   function load() {
@@ -134,6 +136,10 @@ export function createSdkPlayer({
     },
     get player() {
       return player;
+    },
+    // The page's own device, once it can play.
+    get deviceId() {
+      return playable && connected ? deviceId : null;
     },
   };
 }

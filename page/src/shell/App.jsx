@@ -15,6 +15,8 @@ import { SettingsBlock } from '../music/SettingsBlock.jsx';
 import { PlayerBar } from '../music/PlayerBar.jsx';
 import { createMusicPanel } from '../music/panel.js';
 import { pageEnvironment } from '../music/environment.js';
+import { createSoundtrack } from '../soundtrack/driver.js';
+import { SoundtrackNote } from '../soundtrack/SoundtrackNote.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
 import { createTrainingLog } from '../log/store.js';
 import { createRunTracker, routineNameFor } from '../log/run.js';
@@ -42,6 +44,9 @@ export function App() {
   const [music] = useState(() =>
     createMusicPanel({ env: pageEnvironment(), setToken, setSettings }),
   );
+  const [soundtrack] = useState(() =>
+    createSoundtrack({ music, storage: window.localStorage, console: window.console }),
+  );
   const [runTracker] = useState(createRunTracker);
   const timer = useIntervalTimer(droppedItems, setCurrentRunning, {
     onEvents: (events) => {
@@ -49,6 +54,17 @@ export function App() {
     },
     onRunStart: () => runTracker.start(),
     onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
+    onPress: (action, fresh) => {
+      if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
+      else if (action === 'pause') soundtrack.pause();
+      else soundtrack.reset();
+    },
+    onTick: (events, t, entries) =>
+      soundtrack.tick(events, {
+        now: t.now(),
+        leftMs: t.current(entries)?.leftMs ?? null,
+        countIn: t.countIn,
+      }),
   });
   const [routinesOpen, setRoutinesOpen] = useState(false);
   const kept = useKeptRoutines({
@@ -155,7 +171,13 @@ export function App() {
   return (
     <>
       <AddItemForm open={addItem} onToggle={handlerAddItem} onAdd={handlerAddingItems} />
-      <RoutinesDialog open={routinesOpen} onClose={() => setRoutinesOpen(false)} kept={kept} />
+      <RoutinesDialog
+        open={routinesOpen}
+        onClose={() => setRoutinesOpen(false)}
+        kept={kept}
+        music={music}
+        soundtrack={soundtrack}
+      />
       <SettingsBlock
         settings={settings}
         setSettings={setSettings}
@@ -178,6 +200,7 @@ export function App() {
               onClearAll={handlerClearAllItems}
               trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
             />
+            <SoundtrackNote soundtrack={soundtrack} />
             <RoutineBoard
               entries={droppedItems}
               borders={timer.timer.borders(droppedItems.length)}

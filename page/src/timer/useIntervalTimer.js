@@ -23,10 +23,14 @@ const later = (fn) => setTimeout(fn, 0);
 // a desktop notification; while the routine runs the screen is kept awake.
 // `onRunStart()` runs when Play starts a new run; `onRunReset(cycleMs)` when an
 // accepted Reset stops one, with the time it had run into its cycle.
+// `onPress(action, fresh)` runs after every accepted press ('play', with
+// `fresh` true from a stopped timer, 'pause' or 'reset'); `onTick(events,
+// timer, entries)` after every tick, also one with no events, once the tick's
+// own work is done.
 export function useIntervalTimer(
   entries,
   setRunning,
-  { onEvents = () => {}, onRunStart, onRunReset } = {},
+  { onEvents = () => {}, onRunStart, onRunReset, onPress, onTick } = {},
 ) {
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
@@ -40,6 +44,7 @@ export function useIntervalTimer(
     let log = null;
     let title = null;
     const onEventsRef = { current: onEvents };
+    const hooks = { current: {} };
     const notifier = createNotifier();
     let awake = false;
 
@@ -85,6 +90,7 @@ export function useIntervalTimer(
         redraw();
         onEventsRef.current(events, timer, entriesRef.current);
       }
+      hooks.current.onTick?.(events, timer, entriesRef.current);
     };
 
     const runner = createRunner({
@@ -106,12 +112,11 @@ export function useIntervalTimer(
         });
       },
     });
-    holder.current = { timer, runner, sound, display, onEventsRef, showTitle, notifier };
+    holder.current = { timer, runner, sound, display, onEventsRef, hooks, showTitle, notifier };
   }
-  const { timer, runner, sound, display, onEventsRef, showTitle, notifier } = holder.current;
+  const { timer, runner, sound, display, onEventsRef, hooks, showTitle, notifier } = holder.current;
   onEventsRef.current = onEvents;
-  const runHooks = useRef(null);
-  runHooks.current = { onRunStart, onRunReset };
+  hooks.current = { onRunStart, onRunReset, onPress, onTick };
 
   useEffect(() => {
     // The audio context is made once the page has settled, off any click's path.
@@ -174,7 +179,9 @@ export function useIntervalTimer(
     const fresh = timer.phase === 'idle' || timer.phase === 'finished';
     const result = runner.pressFirst();
     applyPress(result, true);
-    if (!result.alert && fresh) runHooks.current.onRunStart?.();
+    if (result.alert) return;
+    if (fresh) hooks.current.onRunStart?.();
+    hooks.current.onPress?.(timer.phase === 'running' ? 'play' : 'pause', fresh);
   }
 
   function handleReset() {
@@ -182,7 +189,9 @@ export function useIntervalTimer(
     const cycleMs = timer.stopwatch.ms();
     const result = runner.pressReset();
     applyPress(result, false);
-    if (!result.alert) runHooks.current.onRunReset?.(cycleMs);
+    if (result.alert) return;
+    hooks.current.onRunReset?.(cycleMs);
+    hooks.current.onPress?.('reset', false);
   }
 
   function handleCycleInput(text) {

@@ -1,0 +1,204 @@
+// The routine's soundtrack: what the interval timer asks of the account's
+// Spotify playback. Plain functions on plain values; driver.js sends the
+// actions through the Web API and feeds the refusals back.
+//
+// - Play starts the run's routine playlist on the active device, or resumes
+//   it when it is already the account's playback; Play after Pause resumes
+//   it; Pause pauses it; Reset and the routine's end pause it. A routine
+//   without a playlist asks nothing, and nothing else ever starts the music.
+// - The music is turned down around the end of every entry, so the count-in
+//   beeps and the finish tone are heard over it: from DIP_LEAD_MS before the
+//   first of those sounds until RESTORE_AFTER_MS after the finish, then it
+//   goes back to the volume it had. Only while the soundtrack plays on this
+//   computer's device: a phone across the room does not mask the tones.
+//
+// `step(state, input, player, dip)` answers { state, actions }. `player` is
+// what the page knows of the account's playback:
+//   { signedIn, volume, deviceId, onThisComputer, contextUri, playing }
+// and `dip` the person's setting { percent, floor } (see settings.js).
+//
+// Inputs:
+//   { type: 'play', fresh, playlist }  an accepted Play; `fresh` from a stopped
+//                                      timer, `playlist` the routine's ({ id, name } or null)
+//   { type: 'pause' } / { type: 'reset' }
+//   { type: 'tick', now, leftMs, countIn, events }  every timer tick: the clock,
+//                                      the running entry's time left (null between
+//                                      entries), the count-in switch, the tick's events
+//   { type: 'failed', action, kind }   Spotify refused an action (kind: refusals.js)
+//   { type: 'userVolume' }             the person set the volume meanwhile
+// Actions:
+//   { kind: 'start', playlist } | { kind: 'resume' } | { kind: 'pause' }
+//   { kind: 'volume', percent, deviceId, reason: 'dip' | 'restore' }
+//   { kind: 'signedOut' }              Play of a routine with a playlist, signed out
+
+import { COUNT_IN_BEEPS } from '../timer/model.js';
+import { playBody } from '../music/playlists.js';
+import { refusalText } from '../music/refusals.js';
+import { ALERT_PLAY_FAILED } from '../music/panel.js';
+
+export const NOTE_SIGNED_OUT =
+  'Esta rutina tiene música, pero no hay una sesión de Spotify abierta. Inicie sesión en Spotify ' +
+  'desde el engranaje para oírla.';
+
+// The volume change takes a moment to reach the device, so it is asked for a
+// second before the first beep (on the timer's whole-second wake-up).
+export const DIP_LEAD_MS = 1000;
+// The longest finish tone (the run's end) lasts 0.9 s; the volume goes back
+// on the first wake-up this long after the finish, the next whole second.
+export const RESTORE_AFTER_MS = 800;
+
+export const IDLE = Object.freeze({
+  playlist: null, // the run's routine playlist
+  music: 'off', // 'on': started or resumed here; 'paused': paused by Pause
+  dip: null, // { level, restoreTo, deviceId } while turned down
+  dipsOff: false, // a dip was refused: no more in this run
+  lastFinishAt: -Infinity, // clock time of the last finish
+});
+
+export const playlistUri = (id) => `spotify:playlist:${id}`;
+
+// The dipped volume: `percent` of the volume, never below `floor`; null when
+// the volume is unknown or already at or below that (nothing to turn down).
+export function dipLevel(volume, { percent, floor }) {
+  if (typeof volume !== 'number' || !Number.isFinite(volume)) return null;
+  const level = Math.max(Math.round((volume * percent) / 100), floor);
+  return level < Math.round(volume) ? level : null;
+}
+
+// How long before an entry finishes the music goes down.
+export const dipLeadMs = (countIn) => DIP_LEAD_MS + (countIn ? COUNT_IN_BEEPS * 1000 : 0);
+
+function begin(playlist, player) {
+  const state = { ...IDLE, playlist, music: 'on' };
+  if (player.contextUri === playlistUri(playlist.id))
+    return { state, actions: player.playing ? [] : [{ kind: 'resume' }] };
+  return { state, actions: [{ kind: 'start', playlist }] };
+}
+
+// Pause first, then the volume back: the restore is not heard.
+function stop(state, next) {
+  const actions = [];
+  if (state.music === 'on') actions.push({ kind: 'pause' });
+  if (state.dip) actions.push(restore(state.dip));
+  return { state: next, actions };
+}
+
+const restore = (dip) => ({
+  kind: 'volume',
+  percent: dip.restoreTo,
+  deviceId: dip.deviceId,
+  reason: 'restore',
+});
+
+function play(state, input, player) {
+  if (input.fresh) {
+    if (!input.playlist) return { state: IDLE, actions: [] };
+    if (!player.signedIn)
+      return { state: { ...IDLE, playlist: input.playlist }, actions: [{ kind: 'signedOut' }] };
+    return begin(input.playlist, player);
+  }
+  if (!state.playlist || !player.signedIn) return { state, actions: [] };
+  if (state.music === 'paused')
+    return { state: { ...state, music: 'on' }, actions: [{ kind: 'resume' }] };
+  if (state.music === 'off') return begin(state.playlist, player);
+  return { state, actions: [] };
+}
+
+function tick(state, input, player, dip) {
+  let next = state;
+  for (const event of input.events) {
+    if (event.type === 'entry') next = { ...next, lastFinishAt: input.now };
+    else if (event.type === 'routine') return stop(next, IDLE);
+  }
+  if (next.music !== 'on') return { state: next, actions: [] };
+  const wanted =
+    player.onThisComputer &&
+    !next.dipsOff &&
+    ((input.leftMs !== null && input.leftMs <= dipLeadMs(input.countIn)) ||
+      input.now - next.lastFinishAt < RESTORE_AFTER_MS);
+  if (wanted && !next.dip) {
+    const level = dipLevel(player.volume, dip);
+    if (level === null) return { state: next, actions: [] };
+    const down = { level, restoreTo: Math.round(player.volume), deviceId: player.deviceId };
+    return {
+      state: { ...next, dip: down },
+      actions: [{ kind: 'volume', percent: level, deviceId: player.deviceId, reason: 'dip' }],
+    };
+  }
+  if (!wanted && next.dip) return { state: { ...next, dip: null }, actions: [restore(next.dip)] };
+  return { state: next, actions: [] };
+}
+
+function failed(state, { action, kind }) {
+  if (action.kind === 'start' || action.kind === 'resume') {
+    // With no active device the device picker opens and runs the request on
+    // the device chosen there, so the music may still start.
+    return kind === 'noDevice' ? state : { ...state, music: 'off' };
+  }
+  if (action.kind === 'volume' && action.reason === 'dip')
+    return { ...state, dip: null, dipsOff: true };
+  return state;
+}
+
+export function step(state, input, player, dip) {
+  if (!player.signedIn && input.type !== 'play') {
+    if (input.type === 'reset' || input.events?.some((e) => e.type === 'routine'))
+      return { state: IDLE, actions: [] };
+    return { state: { ...state, dip: null }, actions: [] };
+  }
+  switch (input.type) {
+    case 'play':
+      return play(state, input, player);
+    case 'pause':
+      return stop(state, {
+        ...state,
+        dip: null,
+        music: state.music === 'on' ? 'paused' : state.music,
+      });
+    case 'reset':
+      return stop(state, IDLE);
+    case 'tick':
+      return tick(state, input, player, dip);
+    case 'failed':
+      return { state: failed(state, input), actions: [] };
+    case 'userVolume':
+      return { state: { ...state, dip: null }, actions: [] };
+    default:
+      return { state, actions: [] };
+  }
+}
+
+// The Web API request of an action.
+export function requestFor(action) {
+  switch (action.kind) {
+    case 'start':
+      return {
+        method: 'PUT',
+        path: '/v1/me/player/play',
+        body: playBody(action.playlist.id, null),
+      };
+    case 'resume':
+      return { method: 'PUT', path: '/v1/me/player/play' };
+    case 'pause':
+      return { method: 'PUT', path: '/v1/me/player/pause' };
+    case 'volume': {
+      const query = { volume_percent: action.percent };
+      if (action.deviceId) query.device_id = action.deviceId;
+      return { method: 'PUT', path: '/v1/me/player/volume', query };
+    }
+    default:
+      return null;
+  }
+}
+
+// What the person reads when Spotify refuses an action: the player bar's
+// texts, or nothing when there is nothing to do about it (with no active
+// device the device picker opens for a start; a pause or a resume refused as
+// a plain 403 found the music already paused or playing).
+export function noteFor(action, answer) {
+  const { kind } = answer;
+  if (kind === 'noDevice') return null;
+  if ((action.kind === 'pause' || action.kind === 'resume') && kind === 'forbidden') return null;
+  if (action.kind === 'start' && kind === 'badRequest') return ALERT_PLAY_FAILED;
+  return refusalText(kind, answer.body);
+}
