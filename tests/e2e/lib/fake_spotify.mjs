@@ -97,6 +97,12 @@ export function startFakeSpotify() {
   };
   fake.seen = (method, pathname) =>
     fake.requests.filter((r) => r.method === method && r.path === pathname);
+  // The player commands received, in order, each with its arrival time `at`
+  // (ms since the epoch): "play", "pause", "volume" and the others.
+  fake.commands = () =>
+    fake.requests
+      .filter((r) => r.method !== 'GET' && r.path.startsWith('/v1/me/player/'))
+      .map((r) => ({ ...r, command: r.path.slice('/v1/me/player/'.length) }));
 
   // Where the track is now: the stored progress plus the time it has played since.
   function progressNow(p) {
@@ -149,6 +155,7 @@ export function startFakeSpotify() {
           const tracks = Array.isArray(entries) ? entries.map((e) => e.item ?? e.track) : [];
           const wanted = body.offset?.uri;
           p.item = tracks.find((t) => t?.uri === wanted) ?? tracks[0] ?? p.item;
+          p.context = body.context_uri;
           setProgress(p, 0);
         } else setProgress(p, progressNow(p));
         p.playing = true;
@@ -186,9 +193,11 @@ export function startFakeSpotify() {
           device: {
             id: p.device.id,
             name: p.device.name,
+            type: p.device.type ?? 'Smartphone',
             volume_percent: p.device.volume_percent,
             is_active: true,
           },
+          context: p.context ? { uri: p.context, type: 'playlist' } : null,
           is_playing: p.playing,
           progress_ms: progressNow(p),
           shuffle_state: p.shuffle ?? false,
