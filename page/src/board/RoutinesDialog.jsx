@@ -15,9 +15,14 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack }) {
   const opener = useRef(null);
   const { token, browser } = useMusic(music);
 
+  // The playlists for the music pickers, read afresh each time the dialog
+  // opens (and at a sign-in while it is open).
+  useEffect(() => {
+    if (open && token) music.loadPlaylists();
+  }, [open, token, music]);
+
   useEffect(() => {
     if (!open) return undefined;
-    music.loadPlaylists();
     opener.current = document.activeElement;
     if (field.current) field.current.focus();
     return () => {
