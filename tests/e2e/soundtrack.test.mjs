@@ -13,19 +13,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
+import { sleep, waitFor } from './lib/wait.mjs';
 import { TOKEN, startFakeSpotify, track } from './lib/fake_spotify.mjs';
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(check, what, timeout = 15000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 const entry = (name, seconds) => ({ name, minutes: '0', seconds: String(seconds) });
 // With count-in the music goes down 4 s before each finish: at 2 s and 12 s
@@ -42,7 +31,7 @@ describe('routine soundtrack', () => {
 
   const run = (script, ...args) => app.driver.executeScript(script, ...args);
   const find = (css) =>
-    waitFor(async () => (await app.driver.findElements(By.css(css)))[0], css, 5000);
+    waitFor(async () => (await app.driver.findElements(By.css(css)))[0], 5000, css);
   const click = async (css) => (await find(css)).click();
   const commands = () => fake.commands().map((c) => c.command);
   // Epoch time of the page's performance clock, for the timer log's records.
@@ -60,10 +49,11 @@ describe('routine soundtrack', () => {
     );
     await waitFor(
       () => run('return !!document.getElementById("btn-play")').catch(() => false),
+      15000,
       'the page after reload',
     );
     fake.clear();
-    await waitFor(() => fake.seen('GET', '/v1/me/player').length > 0, 'the first poll');
+    await waitFor(() => fake.seen('GET', '/v1/me/player').length > 0, 15000, 'the first poll');
   }
 
   async function loadRoutine(name) {
@@ -71,6 +61,7 @@ describe('routine soundtrack', () => {
     await click(`button[aria-label="Cargar ${name}"]`);
     await waitFor(
       async () => (await run('return document.querySelectorAll(".item-draggabled").length')) > 0,
+      15000,
       'the loaded board',
     );
   }
@@ -126,13 +117,18 @@ describe('routine soundtrack', () => {
       async () =>
         (await run('return [...arguments[0].options].map((o) => o.textContent)', select)).join() ===
         'Sin música,Entreno,Calma',
+      15000,
       'the playlists in the picker',
     );
     await (await select.findElement(By.css('option[value="pl-entreno"]'))).click();
-    await waitFor(async () => {
-      const kept = JSON.parse(await readFile(routinesFile, 'utf8'));
-      return kept.routines[0].playlist?.id === 'pl-entreno' && kept;
-    }, 'the playlist in routines.json').then((kept) => {
+    await waitFor(
+      async () => {
+        const kept = JSON.parse(await readFile(routinesFile, 'utf8'));
+        return kept.routines[0].playlist?.id === 'pl-entreno' && kept;
+      },
+      15000,
+      'the playlist in routines.json',
+    ).then((kept) => {
       assert.deepEqual(kept.routines[0].playlist, { id: 'pl-entreno', name: 'Entreno' });
       assert.equal('playlist' in kept.routines[1], false);
     });
@@ -147,6 +143,7 @@ describe('routine soundtrack', () => {
       async () =>
         (await run('return localStorage.getItem("corvane.musicDip")')) ===
         '{"percent":50,"floor":10}',
+      15000,
       'the dip setting kept',
     );
     const alert = await app.driver
@@ -161,13 +158,21 @@ describe('routine soundtrack', () => {
     await loadRoutine('Piernas');
     fake.clear();
     const clickedAt = await pressPlay();
-    const start = await waitFor(() => fake.seen('PUT', '/v1/me/player/play')[0], 'the start');
+    const start = await waitFor(
+      () => fake.seen('PUT', '/v1/me/player/play')[0],
+      15000,
+      'the start',
+    );
     assert.deepEqual(start.body, { context_uri: 'spotify:playlist:pl-entreno' });
     t.diagnostic(`click on Play to the play request: ${Math.round(start.at - clickedAt)} ms`);
 
     // First entry: down 4 s before its finish (a second before the first
     // beep), back a second after it.
-    await waitFor(() => fake.seen('PUT', '/v1/me/player/volume').length >= 2, 'dip and restore');
+    await waitFor(
+      () => fake.seen('PUT', '/v1/me/player/volume').length >= 2,
+      15000,
+      'dip and restore',
+    );
     const [dip, restore] = fake.seen('PUT', '/v1/me/player/volume');
     assert.deepEqual(dip.query, { volume_percent: '40', device_id: PC.id });
     assert.deepEqual(restore.query, { volume_percent: '80', device_id: PC.id });
@@ -182,18 +187,19 @@ describe('routine soundtrack', () => {
     assert.ok(restore.at > finish + 700, 'the restore comes after the finish tone');
 
     await click('#btn-play'); // Pause
-    await waitFor(() => commands().includes('pause'), 'the pause');
+    await waitFor(() => commands().includes('pause'), 15000, 'the pause');
     await sleep(1500);
     await click('#btn-play'); // Play
-    await waitFor(() => fake.seen('PUT', '/v1/me/player/play').length === 2, 'the resume');
+    await waitFor(() => fake.seen('PUT', '/v1/me/player/play').length === 2, 15000, 'the resume');
     assert.equal(fake.seen('PUT', '/v1/me/player/play')[1].body, null);
 
     // The second entry dips again; the routine's end pauses, then puts the volume back.
     await waitFor(
       async () => (await run('return document.getElementById("btn-play").disabled')) === true,
+      15000,
       'the end of the routine',
     );
-    await waitFor(() => commands().length >= 8, 'the last commands');
+    await waitFor(() => commands().length >= 8, 15000, 'the last commands');
     assert.deepEqual(
       fake.commands().map((c) => `${c.command} ${c.query.volume_percent ?? ''}`.trim()),
       ['play', 'volume 40', 'volume 80', 'pause', 'play', 'volume 40', 'pause', 'volume 80'],
@@ -229,6 +235,7 @@ describe('routine soundtrack', () => {
     await pressPlay();
     await waitFor(
       async () => (await run('return document.getElementById("btn-play").disabled')) === true,
+      15000,
       'the end of the short routine',
     );
     await click('#btn-reset');
@@ -242,7 +249,7 @@ describe('routine soundtrack', () => {
     for (const theme of ['Adwaita', 'Adwaita:dark']) {
       app = await startApp({ env: { ...fake.env, GTK_THEME: theme }, dirs: app.dirs });
       try {
-        await waitFor(() => run('return !!document.getElementById("btn-play")'), 'the page');
+        await waitFor(() => run('return !!document.getElementById("btn-play")'), 15000, 'the page');
         await loadRoutine('Piernas');
         fake.once('PUT', '/v1/me/player/play', {
           status: 403,
@@ -267,6 +274,7 @@ describe('routine soundtrack', () => {
             (await run(
               'return document.querySelectorAll("#routine-music-Piernas option").length',
             )) === 3,
+          15000,
           'the playlists',
         );
         const look = await run(`const style = (css) => {

@@ -73,9 +73,6 @@ export function createSoundtrack({ music, storage, console }) {
     get dip() {
       return dip;
     },
-    get playing() {
-      return state.music === 'on';
-    },
     subscribe(listener) {
       listeners.add(listener);
       return () => listeners.delete(listener);

@@ -66,7 +66,7 @@ export function dipLevel(volume, { percent, floor }) {
 }
 
 // How long before an entry finishes the music goes down.
-export const dipLeadMs = (countIn) => DIP_LEAD_MS + (countIn ? COUNT_IN_BEEPS * 1000 : 0);
+const dipLeadMs = (countIn) => DIP_LEAD_MS + (countIn ? COUNT_IN_BEEPS * 1000 : 0);
 
 function begin(playlist, player) {
   const state = { ...IDLE, playlist, music: 'on' };
