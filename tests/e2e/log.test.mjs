@@ -9,6 +9,7 @@ import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
+import { setUpRoutine } from './lib/routine.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
@@ -151,5 +152,45 @@ describe('training log', () => {
         await themed.quit();
       }
     }
+  });
+});
+
+describe('a routine run to its end', () => {
+  let app;
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("is in the Registro, its sessions and today's bar, after a restart", async () => {
+    const dirs = await makeDirs();
+    const folder = path.join(dirs.data, 'com.corvane.app');
+    await mkdir(folder, { recursive: true, mode: 0o700 });
+    await writeFile(path.join(folder, 'list.txt'), 'Sentadillas');
+    app = await startApp({ dirs });
+    await setUpRoutine(app.driver, [[0, 2]], 1);
+    await (await app.driver.findElement(By.id('btn-play'))).click();
+    await waitFor(
+      () => app.driver.executeScript("return document.getElementById('btn-play').disabled"),
+      'the routine to finish',
+    );
+    await waitFor(
+      async () => await readFile(path.join(folder, 'training-log.jsonl'), 'utf8').catch(() => ''),
+      'the record in the file',
+    );
+
+    await app.restart();
+    await (await app.driver.findElement(By.css('#log-open'))).click();
+    const rows = await waitFor(async () => {
+      const cells = await app.driver.executeScript(
+        "return [...document.querySelectorAll('#training-log tbody tr')].map((r) => [...r.cells].map((c) => c.textContent))",
+      );
+      return cells.length > 0 && cells;
+    }, 'the session');
+    assert.equal(rows.length, 1);
+    assert.deepEqual(rows[0].slice(1), ['Sin nombre', '1', '1', '<1']);
+    const today = await app.driver.executeScript(
+      "return document.querySelector('#training-log .log-chart-today title').textContent",
+    );
+    assert.match(today, /: <1 min$/);
   });
 });
