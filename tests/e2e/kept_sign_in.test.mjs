@@ -210,12 +210,15 @@ describe('staying signed in', () => {
   });
 
   // Reloads the page with an expired token record: its start-up finds the kept sign-in.
-  async function restartExpired() {
+  // With `alerting`, the start-up ends in an alert: a script run while it is open
+  // would have WebDriver dismiss it, so only the alert is waited for.
+  async function restartExpired({ alerting = false } = {}) {
     await app.driver.executeScript(
       `localStorage.setItem(arguments[0], arguments[1]); location.reload();`,
       TOKEN_KEY,
       JSON.stringify({ access_token: 'secret-stale', expires_at: Date.now() - 1000 }),
     );
+    if (alerting) return;
     await waitFor(
       () =>
         app.driver
@@ -264,7 +267,7 @@ describe('staying signed in', () => {
   test('the page: a grant Spotify has ended signs out with a message to sign in again', async () => {
     await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-6' }), { mode: 0o600 });
     answers.push({ status: 400, json: { error: 'invalid_grant' } });
-    await restartExpired();
+    await restartExpired({ alerting: true });
     const alert = await waitFor(
       () =>
         app.driver
