@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,9 +53,7 @@ std::string c_string(const std::string& text) {
   return out + "\"";
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: embed_assets DIST_DIR OUT_DIR\n");
     return 2;
@@ -119,4 +118,16 @@ int main(int argc, char** argv) {
   std::ofstream(out_dir / "asset_table.cpp") << table.str();
   std::printf("embedded %zu page files, %zu bytes compressed\n", entries.size(), blob.size());
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file that cannot be read or written ends the build step with its reason.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "embed_assets: %s\n", error.what());
+    return 1;
+  }
 }

@@ -14,12 +14,7 @@ namespace corvane::app {
 
 namespace {
 
-constexpr size_t kContextThreadStack = 8 * 1024 * 1024;
-
-[[noreturn]] void fatal(const char* message) {
-  std::fprintf(stderr, "%s\n", message);
-  std::exit(1);
-}
+constexpr size_t kContextThreadStack = 8uz * 1024 * 1024;
 
 struct ContextJob {
   std::optional<std::expected<Context, std::string>> result;
@@ -31,7 +26,7 @@ void* build_on_thread(void* data) {
 }
 
 // Builds the context on its own thread with an 8 MiB stack while this thread waits.
-Context build_context_on_big_stack() {
+std::expected<Context, std::string> build_context_on_big_stack() {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, kContextThreadStack);
@@ -39,29 +34,30 @@ Context build_context_on_big_stack() {
   pthread_t thread;
   const int started = pthread_create(&thread, &attributes, build_on_thread, &job);
   pthread_attr_destroy(&attributes);
-  if (started != 0) fatal("unable to create thread with 8MiB stack");
+  if (started != 0) return std::unexpected("unable to create thread with 8MiB stack");
   pthread_join(thread, nullptr);
-  if (!job.result || !*job.result) {
-    std::fprintf(stderr, "the generated context failed during creation: %s\n",
-                 job.result ? job.result->error().c_str() : "no result");
-    std::exit(101);
-  }
-  return std::move(**job.result);
+  if (!job.result) return std::unexpected("the generated context failed during creation: no result");
+  return std::move(*job.result);
 }
 
 void setup(shell::Shell& shell) {
   std::printf("Corvane %s is starting\n", config::kVersion);
   std::fflush(stdout);
   shell::Window* main = shell.find_window(config::kMainWindowLabel);
-  if (main == nullptr) fatal("no se encontró la ventana 'main'");
-  shell.set_min_inner_size(*main, config::kWindowWidth, config::kWindowHeight);
+  // Shell::run has made the window before it calls this.
+  if (main == nullptr) std::abort();
+  shell::Shell::set_min_inner_size(*main, config::kWindowWidth, config::kWindowHeight);
 }
 
 }  // namespace
 
 int run() {
-  const Context context = build_context_on_big_stack();
-  shell::Shell shell(context);
+  const auto context = build_context_on_big_stack();
+  if (!context) {
+    std::fprintf(stderr, "Corvane: %s\n", context.error().c_str());
+    return 1;
+  }
+  shell::Shell shell(*context);
   return shell.run(setup);
 }
 

@@ -29,7 +29,6 @@ std::string describe_type(const Json& value) {
     case Json::value_t::boolean:
       return "boolean `" + value.dump() + "`";
     case Json::value_t::number_integer:
-      return "integer `" + value.dump() + "`";
     case Json::value_t::number_unsigned:
       return "integer `" + value.dump() + "`";
     case Json::value_t::number_float:

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/list_file.hpp"
+#include "support/os_error.hpp"
 
 namespace corvane::keyring {
 
@@ -92,7 +93,7 @@ std::expected<nlohmann::json, std::string> read_fallback(const fs::path& path) {
 
 std::expected<void, std::string> write_fallback(const fs::path& path, const nlohmann::json& kept) {
   if (kept.empty()) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(std::string(std::strerror(errno)));
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error_description(errno));
     return {};
   }
   std::string text = kept.dump();
@@ -185,7 +186,7 @@ std::expected<void, std::string> RefreshTokenStore::forget_all() {
   }
   auto path = fallback_path();
   if (!path) return std::unexpected(path.error());
-  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return std::unexpected(std::string(std::strerror(errno)));
+  if (::unlink(path->c_str()) != 0 && errno != ENOENT) return std::unexpected(os_error_description(errno));
   return {};
 }
 

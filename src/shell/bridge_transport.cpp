@@ -56,7 +56,7 @@ bridge::AppHandle app_handle(Shell& shell) {
       .window_size = [&shell]() -> std::expected<bridge::WindowSize, std::string> {
         Window* window = shell.find_window(config::kMainWindowLabel);
         if (window == nullptr) return std::unexpected("the window size cannot be read: no window");
-        return shell.inner_size(*window);
+        return Shell::inner_size(*window);
       },
       .open_uri = open_with_default_handler,
       .keep_screen_awake = set_screen_awake,

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-typedef struct _WebKitUserContentManager WebKitUserContentManager;
+using WebKitUserContentManager = struct _WebKitUserContentManager;
 
 namespace corvane::shell {
 

@@ -45,11 +45,6 @@ Instance::Instance(Uniqueness uniqueness) {
   }
 }
 
-// The registration stays until the process ends: the bus drops the name with the
-// connection, and unreferencing a registered application that never ran its loop
-// only earns a warning.
-Instance::~Instance() = default;
-
 void Instance::present_on_launch(GtkWidget* window) {
   g_signal_connect_object(application_, "activate", G_CALLBACK(on_activate), window, GConnectFlags{});
 }

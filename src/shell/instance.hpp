@@ -2,8 +2,8 @@
 // One Corvane per desktop session: two would write one list file and fight over
 // the sign-in's loopback port. Built on GLib's application uniqueness, which names
 // the running instance on the session bus.
-typedef struct _GtkApplication GtkApplication;
-typedef struct _GtkWidget GtkWidget;
+using GtkApplication = struct _GtkApplication;
+using GtkWidget = struct _GtkWidget;
 
 namespace corvane::shell {
 
@@ -17,7 +17,10 @@ class Instance {
   // Registers the application identifier. Call after GTK is initialised. Without
   // a session bus the registration still succeeds, as the only instance.
   explicit Instance(Uniqueness uniqueness);
-  ~Instance();
+  // The registration stays until the process ends: the bus drops the name with the
+  // connection, and unreferencing a registered application that never ran its loop
+  // only earns a warning.
+  ~Instance() = default;
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
 

@@ -1,5 +1,5 @@
 #pragma once
-typedef struct _WebKitWebView WebKitWebView;
+using WebKitWebView = struct _WebKitWebView;
 
 namespace corvane::shell {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-typedef struct _GtkWidget GtkWidget;
+using GtkWidget = struct _GtkWidget;
 
 namespace corvane::shell {
 

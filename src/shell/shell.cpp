@@ -91,7 +91,7 @@ Window* Shell::find_window(const std::string& label) {
   return main_.window != nullptr && main_.label == label ? &main_ : nullptr;
 }
 
-std::expected<bridge::WindowSize, std::string> Shell::inner_size(const Window& window) const {
+std::expected<bridge::WindowSize, std::string> Shell::inner_size(const Window& window) {
   if (window.view == nullptr || !gtk_widget_get_realized(window.view)) {
     return std::unexpected("the window size cannot be read: the window is not shown");
   }

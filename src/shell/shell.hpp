@@ -6,7 +6,7 @@
 #include "app/context.hpp"
 #include "bridge/commands.hpp"
 
-typedef struct _GtkWidget GtkWidget;
+using GtkWidget = struct _GtkWidget;
 
 namespace corvane::shell {
 
@@ -30,10 +30,10 @@ class Shell {
   Window* find_window(const std::string& label);
 
   // The window's inner size in physical pixels (the web view's allocation × scale).
-  std::expected<bridge::WindowSize, std::string> inner_size(const Window& window) const;
+  static std::expected<bridge::WindowSize, std::string> inner_size(const Window& window);
 
   // Sets the minimum inner size in physical pixels; kept right when the scale changes.
-  void set_min_inner_size(Window& window, int width, int height);
+  static void set_min_inner_size(Window& window, int width, int height);
 
   const app::Context& context() const { return context_; }
 

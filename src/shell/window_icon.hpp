@@ -1,7 +1,7 @@
 #pragma once
 // The window's icon, drawn from the page's own application icon so that it shows
 // whether or not Corvane is installed in an icon theme.
-typedef struct _GtkWindow GtkWindow;
+using GtkWindow = struct _GtkWindow;
 
 namespace corvane::shell {
 

@@ -99,7 +99,8 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
     return std::unexpected(std::move(text));
   };
 
-  if (!callback->state || *callback->state != *state) return fail("State mismatch");
+  // Also a mismatch when the redirect carried no state at all.
+  if (callback->state != *state) return fail("State mismatch");
 
   FormPairs pairs = {
       {"grant_type", "authorization_code"},

@@ -1,11 +1,11 @@
 #include "signin/token.hpp"
 
 #include <curl/curl.h>
-#include <locale.h>
 #include <openssl/crypto.h>
-#include <wctype.h>
 
 #include <algorithm>
+#include <clocale>  // with glibc also POSIX's newlocale and locale_t
+#include <cwctype>  // and towlower_l
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -148,7 +148,7 @@ bool read_optional_string(const json& object, const char* name, std::optional<st
 // C.UTF-8 locale be missing. The text comes from the JSON reader, so it is
 // valid UTF-8; an ill-formed byte would be kept as it is.
 std::string to_lower_text(std::string_view text) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {

@@ -101,7 +101,8 @@ std::expected<void, std::string> replace_file(const fs::path& dir, const std::st
 
   auto temp = create_temp_file(dir_fd.get());
   if (!temp) return std::unexpected(temp.error());
-  auto& [fd, temp_name] = *temp;
+  support::UniqueFd& fd = temp->first;
+  const std::string& temp_name = temp->second;
   auto fail = [&](std::string error) -> std::expected<void, std::string> {
     ::unlinkat(dir_fd.get(), temp_name.c_str(), 0);
     return std::unexpected(std::move(error));

@@ -13,9 +13,10 @@ std::expected<std::string, std::string> read_routines() {
   if (!dir) return std::unexpected(dir.error());
   auto text = read_whole_file(*dir / kRoutinesFileName);
   if (!text) return std::unexpected(text.error());
-  if (!text->has_value()) return std::string();
-  if (!is_valid_utf8(**text)) return std::unexpected("stream did not contain valid UTF-8");
-  return std::move(**text);
+  std::optional<std::string>& content = *text;
+  if (!content) return std::string();
+  if (!is_valid_utf8(*content)) return std::unexpected("stream did not contain valid UTF-8");
+  return std::move(*content);
 }
 
 std::expected<void, std::string> save_routines(const std::string& text) {

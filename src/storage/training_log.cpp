@@ -17,7 +17,7 @@ namespace corvane::storage {
 namespace {
 
 // A record is a few hundred bytes; a far larger one is a mistake.
-constexpr std::size_t kMaxRecord = 64 * 1024;
+constexpr std::size_t kMaxRecord = 64uz * 1024;
 
 }  // namespace
 

@@ -36,8 +36,25 @@ int hex_value(int c) {
 // one before it.
 enum class EncodeSet { C0Control, Fragment, Query, SpecialQuery, Path, Userinfo, Component, Form };
 
-bool in_set(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
+// The set that `set` adds its own characters to, or nullopt for the narrowest.
+constexpr std::optional<EncodeSet> narrower(EncodeSet set) {
+  switch (set) {
+    case EncodeSet::SpecialQuery:
+    case EncodeSet::Path:
+      return EncodeSet::Query;
+    case EncodeSet::Userinfo:
+      return EncodeSet::Path;
+    case EncodeSet::Component:
+      return EncodeSet::Userinfo;
+    case EncodeSet::Form:
+      return EncodeSet::Component;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The printable ASCII characters `set` adds to its narrower set.
+bool adds(unsigned char c, EncodeSet set) {
   switch (set) {
     case EncodeSet::C0Control:
       return false;
@@ -46,18 +63,25 @@ bool in_set(unsigned char c, EncodeSet set) {
     case EncodeSet::Query:
       return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
     case EncodeSet::SpecialQuery:
-      return in_set(c, EncodeSet::Query) || c == '\'';
+      return c == '\'';
     case EncodeSet::Path:
-      return in_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' || c == '}';
+      return c == '?' || c == '`' || c == '{' || c == '}';
     case EncodeSet::Userinfo:
-      return in_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' ||
-             (c >= '[' && c <= '^') || c == '|';
+      return c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
     case EncodeSet::Component:
-      return in_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' || c == ',';
+      return (c >= '$' && c <= '&') || c == '+' || c == ',';
     case EncodeSet::Form:
-      return in_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= ')') || c == '~';
+      return c == '!' || (c >= '\'' && c <= ')') || c == '~';
   }
   return true;
+}
+
+bool in_set(unsigned char c, EncodeSet set) {
+  if (c < 0x20 || c > 0x7E) return true;
+  for (std::optional<EncodeSet> s = set; s; s = narrower(*s)) {
+    if (adds(c, *s)) return true;
+  }
+  return false;
 }
 
 void append_encoded(std::string& out, unsigned char c, EncodeSet set) {
@@ -160,9 +184,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
     int digit;
     if (radix == 16 && is_hex(c)) {
       digit = hex_value(c);
-    } else if (radix == 10 && is_digit(c)) {
-      digit = c - '0';
-    } else if (radix == 8 && c >= '0' && c <= '7') {
+    } else if ((radix == 10 && is_digit(c)) || (radix == 8 && c >= '0' && c <= '7')) {
       digit = c - '0';
     } else {
       return std::nullopt;
@@ -270,7 +292,8 @@ std::expected<std::string, std::string> parse_ipv6(std::string_view input) {
       }
       if (numbers_seen != 4) return fail();
       break;
-    } else if (at(p) == ':') {
+    }
+    if (at(p) == ':') {
       ++p;
       if (at(p) == -1) return fail();
     } else if (at(p) != -1) {

@@ -33,7 +33,7 @@ struct Url {
 
 // Parses an absolute URL. On failure the text says what is wrong, for example
 // "relative URL without a base", "invalid port number", "empty host".
-std::expected<Url, std::string> parse_url(std::string_view input);
+std::expected<Url, std::string> parse_url(std::string_view raw);
 
 using FormPairs = std::vector<std::pair<std::string, std::string>>;
 

@@ -64,9 +64,12 @@ TEST(RequestPath, DecodesThePathOnceAndFallsBackOnBadEscapes) {
   for (const auto& c : cases) EXPECT_EQ(request_path(c.uri, "corvane://app"), c.path) << c.uri;
 
   // What the page is served for those paths: a double decoding would have served "/A".
-  EXPECT_EQ(load(*request_path("corvane://app/%2566avicon.svg", "corvane://app"))->path, "/index.html");
-  EXPECT_EQ(load(*request_path("corvane://app/%66avicon.svg", "corvane://app"))->path, "/favicon.svg");
-  EXPECT_EQ(load(*request_path("corvane://app/%zz", "corvane://app"))->path, "/index.html");
+  const std::pair<std::string_view, std::string_view> served[] = {
+      {"corvane://app/%2566avicon.svg", "/index.html"},
+      {"corvane://app/%66avicon.svg", "/favicon.svg"},
+      {"corvane://app/%zz", "/index.html"},
+  };
+  for (const auto& [uri, path] : served) EXPECT_EQ(load(request_path(uri, "corvane://app").value())->path, path) << uri;
 }
 
 TEST(ContentType, FollowsTheExtension) {

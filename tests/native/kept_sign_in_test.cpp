@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "keyring/refresh_token_store.hpp"
 #include "signin/fake_accounts.hpp"
@@ -155,11 +157,13 @@ TEST(RefreshTokenKeyring, KeepsTheTokenInTheSecretServiceNotInTheFile) {
 TEST(RefreshTokenKeyring, WithoutASessionBusTheFileIsUsed) {
   if (std::getenv("CORVANE_TEST_KEYRING") != nullptr) GTEST_SKIP() << "a keyring is running here";
   TempDir dir;
-  const char* saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  // A copy: setenv may free the text getenv pointed to.
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  const std::optional<std::string> saved = bus ? std::optional<std::string>(bus) : std::nullopt;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/corvane-bus", 1);
   keyring::RefreshTokenStore store({.fallback_dir = dir.path()});
   auto kept = store.keep("a", "token-a");
-  if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved, 1);
+  if (saved) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved->c_str(), 1);
   else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   ASSERT_TRUE(kept) << kept.error();
   EXPECT_EQ(*kept, keyring::Backend::File);

@@ -158,7 +158,8 @@ TEST_F(ListFile, AWriteRemovesTemporaryFilesThatNoWriterHolds) {
 
 TEST_F(ListFile, FoldersComeFromTheUserNeverFromASharedPlace) {
   // Only the folders' names are asked here: nothing is created outside the test's root.
-  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* home_variable = std::getenv("HOME");
+  const std::string home = home_variable ? home_variable : "";
   struct passwd* user = ::getpwuid(::getuid());
   ASSERT_NE(user, nullptr);
   const fs::path user_home = user->pw_dir;

@@ -36,7 +36,7 @@ void reset(int fd) {
 
 class Abuse : public ::testing::Test {
  protected:
-  ListenerOptions options() const {
+  static ListenerOptions options() {
     ListenerOptions o;
     o.accept_wait = 20s;
     o.line_wait = 300ms;

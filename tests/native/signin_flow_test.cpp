@@ -87,7 +87,8 @@ class StandInBrowser {
     if (listening_.future.wait_for(10s) != std::future_status::ready) return;
     const auto url = parse_url(location);
     if (!url) return;
-    const std::string target = url->path_text() + (url->query ? "?" + *url->query : "");
+    const Url& redirect = *url;
+    const std::string target = redirect.path_text() + (redirect.query ? "?" + *redirect.query : "");
     visit = test::visit("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:8888\r\nAccept: text/html\r\n\r\n");
   }
 

@@ -166,6 +166,7 @@ TEST_F(ListenerTest, OnlyOneListenerHoldsThePort) {
   // SO_REUSEADDR, which it needs here to bind past the TIME_WAIT entries the
   // answered connection above left behind.
   const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(other, 0) << last_os_error_text();
   const int on = 1;
   ::setsockopt(other, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in address{};
@@ -218,7 +219,8 @@ TEST(RequestLine, IsExaminedWithoutTheSocket) {
     if (!values) {
       got = "error: " + values.error();
     } else {
-      got = "code=" + values->code + (values->state ? " state=" + *values->state : "");
+      const CallbackValues& found = *values;
+      got = "code=" + found.code + (found.state ? " state=" + *found.state : "");
     }
     EXPECT_EQ(got, expected) << line;
   }

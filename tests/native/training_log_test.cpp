@@ -48,7 +48,7 @@ TEST_F(TrainingLogFile, AppendsEachRecordAsOneCompactLine) {
 TEST_F(TrainingLogFile, RefusesWhatIsNotOneObjectAndKeepsTheLog) {
   ASSERT_TRUE(storage::append_training_record(R"({"a":1})"));
   const std::vector<std::string> refused = {"",        "[1]",   "\"text\"",
-                                            "{\"a\":", "{} {}", "{\"a\":\"" + std::string(70 * 1024, 'x') + "\"}"};
+                                            "{\"a\":", "{} {}", "{\"a\":\"" + std::string(70uz * 1024, 'x') + "\"}"};
   for (const auto& bad : refused) {
     EXPECT_FALSE(storage::append_training_record(bad)) << bad.substr(0, 20);
   }

@@ -15,7 +15,7 @@ struct StepCase {
   std::string lossy;                 // "?" stands for U+FFFD
 };
 
-std::string with_replacement(std::string text) {
+std::string with_replacement(const std::string& text) {
   std::string out;
   for (char c : text) {
     if (c == '?') {

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the native code, as CI does:
+#   - clang-format 19 (.clang-format) would change nothing in any tracked .cpp/.hpp;
+#   - clang-tidy 19 (.clang-tidy, tests/native/.clang-tidy) finds nothing in src/,
+#     tests/native/ and tools/, compiled as the build folder compiles them.
+# Exits non-zero on any finding and says how long each part took.
+# usage: scripts/check_native.sh [build folder]   (default build/; configured with
+#        cmake, which writes its compile_commands.json, and built, for the generated
+#        sources; scripts/build.sh does both)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+cd "$root"
+
+format=clang-format-19
+tidy=clang-tidy-19
+for tool in "$format" "$tidy" run-clang-tidy-19; do
+  command -v "$tool" >/dev/null || { echo "check_native: $tool is missing (scripts/setup.sh --tests installs it)" >&2; exit 2; }
+done
+[ -f "$build/compile_commands.json" ] ||
+  { echo "check_native: $build/compile_commands.json is missing: configure that folder with cmake first" >&2; exit 2; }
+
+status=0
+started=$SECONDS
+
+git ls-files -z '*.cpp' '*.hpp' | xargs -0 "$format" --dry-run -Werror || status=1
+formatted=$SECONDS
+echo "check_native: clang-format $([ $status = 0 ] && echo clean || echo FOUND CHANGES) ($((formatted - started)) s)"
+
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/native/*.cpp' 'tools/*.cpp')
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# -quiet: only findings; the per-file lines go to the log and are shown on failure.
+if run-clang-tidy-19 -clang-tidy-binary "$(command -v "$tidy")" -p "$build" -j "$(nproc)" -quiet \
+    "${sources[@]}" >"$log" 2>&1; then
+  echo "check_native: clang-tidy clean on ${#sources[@]} files ($((SECONDS - formatted)) s)"
+else
+  grep -E '(warning|error): ' "$log" | sort -u || cat "$log"
+  echo "check_native: clang-tidy FOUND PROBLEMS in ${#sources[@]} files ($((SECONDS - formatted)) s)"
+  status=1
+fi
+echo "check_native: $([ $status = 0 ] && echo passed || echo FAILED) in $((SECONDS - started)) s"
+exit $status
