@@ -28,6 +28,16 @@ for library in libwebkit2gtk-4.1-0 libgtk-3-0 libcurl4 libssl3 libbrotli1; do
   dpkg-deb --field "$deb" Depends | grep -q "$library" || { echo "the package does not depend on $library" >&2; exit 1; }
 done
 
+# The packaged executable serves only its embedded page, whatever build folder the
+# package came from: CORVANE_PAGE_DIR is ignored with a notice (it then stops for want
+# of a display, which is why it is started without one).
+unpacked="$out/unpacked"
+dpkg-deb --extract "$deb" "$unpacked"
+said=$(env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_PAGE_DIR="$out/no-such-folder" \
+  timeout 20 "$unpacked/usr/bin/corvane" 2>&1 || true)
+grep -q "CORVANE_PAGE_DIR is ignored" <<<"$said" && ! grep -q "cannot be served" <<<"$said" ||
+  { echo "the packaged corvane does not ignore CORVANE_PAGE_DIR; it said: $said" >&2; exit 1; }
+
 # Info-level notes are allowed (README, "Install and packages"); warnings and errors are not.
 lintian --allow-root --fail-on error,warning "$deb"
 echo "package $(basename "$deb"): files, dependencies and lintian all right"

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
+# A package never serves a development page folder (CORVANE_PAGE_DIR).
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DCORVANE_DEV_PAGE_DIR=OFF
 cmake --build build-package -j"$(nproc)"
 (cd build-package && cpack -G DEB)
 ls build-package/corvane_*.deb

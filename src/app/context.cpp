@@ -5,13 +5,33 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "assets/assets.hpp"
+#include "assets/page_folder.hpp"
 
 namespace corvane::app {
 
 namespace {
+
+// Whether CORVANE_PAGE_DIR may replace the embedded page. Only in a build configured
+// with CORVANE_DEV_PAGE_DIR (never a release package), and only while the executable
+// runs from the folder it was built in: an installed copy (cmake --install, a Debian
+// package made from any build folder) always serves its embedded page.
+bool may_serve_page_folder() {
+#ifdef CORVANE_DEV_PAGE_DIR
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::canonical("/proc/self/exe", error);
+  if (error) return false;
+  const std::filesystem::path build_dir = std::filesystem::canonical(CORVANE_BUILD_DIR, error);
+  return !error && executable.parent_path() == build_dir;
+#else
+  return false;
+#endif
+}
 
 std::string setting(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -46,8 +66,13 @@ std::string host_name() {
 }  // namespace
 
 std::expected<Context, std::string> build_context() {
+  auto page_folder = assets::choose_page_folder(std::getenv("CORVANE_PAGE_DIR"), may_serve_page_folder());
+  if (!page_folder) return std::unexpected(page_folder.error());
+  if (!page_folder->notice.empty()) std::fprintf(stderr, "%s\n", page_folder->notice.c_str());
   // The start page must be there and whole; everything else is served on request.
-  if (auto index = assets::load("/index.html"); !index) return std::unexpected(index.error());
+  if (!page_folder->folder) {
+    if (auto index = assets::load("/index.html"); !index) return std::unexpected(index.error());
+  }
 
   auto key = random_key();
   if (!key) return std::unexpected(key.error());
@@ -62,6 +87,7 @@ std::expected<Context, std::string> build_context() {
   };
   context.automation = setting("CORVANE_AUTOMATION", "") == "1";
   context.devtools = setting("CORVANE_DEVTOOLS", "") == "1";
+  context.page_folder = std::move(page_folder->folder);
   return context;
 }
 

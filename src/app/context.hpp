@@ -1,8 +1,11 @@
 #pragma once
 #include <expected>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
+
+#include "assets/page_folder.hpp"
 
 namespace corvane::app {
 
@@ -12,9 +15,13 @@ struct Context {
   nlohmann::json page_settings;  // frozen into the page at document start
   bool automation = false;       // CORVANE_AUTOMATION=1: WebKitWebDriver may drive the window
   bool devtools = false;         // CORVANE_DEVTOOLS=1: the context menu offers the web inspector
+  // CORVANE_PAGE_DIR in a development build: the page is served from this folder, not
+  // from the executable, and the window reloads when the folder's index.html changes.
+  std::optional<assets::PageFolder> page_folder;
 };
 
-// Checks the embedded page and gathers the settings; runs on the context thread.
+// Checks the page (embedded, or the development folder) and gathers the settings;
+// runs on the context thread. The text says why start-up cannot go on.
 std::expected<Context, std::string> build_context();
 
 }  // namespace corvane::app

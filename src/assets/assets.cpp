@@ -15,13 +15,19 @@ const Entry* find(std::span<const Entry> table, std::string_view path) {
 
 }  // namespace
 
-std::string_view resolve(std::span<const Entry> table, std::string_view request_path) {
+std::string resolve(std::string_view request_path, const std::function<bool(const std::string&)>& has) {
   std::string path(request_path);
   if (path.empty() || path.back() == '/') path += "index.html";
   for (const std::string& candidate : {path, path + ".html", path + "/index.html"}) {
-    if (const Entry* e = find(table, candidate)) return e->path;
+    if (has(candidate)) return candidate;
   }
   return "/index.html";
+}
+
+std::string_view resolve(std::span<const Entry> table, std::string_view request_path) {
+  const std::string path = resolve(request_path, [&](const std::string& p) { return find(table, p) != nullptr; });
+  const Entry* entry = find(table, path);
+  return entry != nullptr ? entry->path : "/index.html";
 }
 
 std::string_view content_type_for(std::string_view path) {
@@ -52,7 +58,7 @@ std::expected<Asset, std::string> load(std::string_view request_path) {
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded_size != entry->size) {
     return std::unexpected("corrupt page asset " + std::string(path));
   }
-  return Asset{entry->path, content_type_for(entry->path), std::move(bytes)};
+  return Asset{std::string(entry->path), content_type_for(entry->path), std::move(bytes)};
 }
 
 }  // namespace corvane::assets

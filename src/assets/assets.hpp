@@ -1,5 +1,6 @@
 #pragma once
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,13 +10,17 @@
 namespace corvane::assets {
 
 struct Asset {
-  std::string_view path;          // the table path that answered the request
+  std::string path;               // the page path that answered the request
   std::string_view content_type;  // from the file extension
   std::string bytes;              // decompressed
 };
 
-// Which table path answers a request path: exact, then + ".html", then + "/index.html",
-// else "/index.html". An empty path or one ending in "/" gets "index.html" first.
+// Which page path answers a request path, given which paths the page `has`: exact,
+// then + ".html", then + "/index.html", else "/index.html". An empty path or one
+// ending in "/" gets "index.html" first.
+std::string resolve(std::string_view request_path, const std::function<bool(const std::string&)>& has);
+
+// The same for the embedded table.
 std::string_view resolve(std::span<const Entry> table, std::string_view request_path);
 
 std::string_view content_type_for(std::string_view path);

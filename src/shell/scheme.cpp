@@ -7,6 +7,7 @@
 
 #include "app/config.hpp"
 #include "assets/assets.hpp"
+#include "assets/page_folder.hpp"
 #include "assets/request_uri.hpp"
 
 namespace corvane::shell {
@@ -19,12 +20,13 @@ void fail(WebKitURISchemeRequest* request, const std::string& message) {
   g_error_free(error);
 }
 
-void serve(WebKitURISchemeRequest* request, gpointer) {
-  // The path is decoded once, here; the table holds plain paths.
+void serve(WebKitURISchemeRequest* request, gpointer user_data) {
+  const auto* folder = static_cast<const assets::PageFolder*>(user_data);
+  // The path is decoded once, here; the table and the folder hold plain paths.
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   auto path = assets::request_path(uri != nullptr ? uri : "", config::kOrigin);
   if (!path) return fail(request, "unknown host");
-  auto asset = assets::load(*path);
+  auto asset = folder != nullptr ? folder->load(*path) : assets::load(*path);
   if (!asset) return fail(request, asset.error());
 
   const gsize size = asset->bytes.size();
@@ -48,8 +50,10 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-void register_scheme(WebKitWebContext* context) {
-  webkit_web_context_register_uri_scheme(context, config::kScheme, serve, nullptr, nullptr);
+void register_scheme(WebKitWebContext* context, const assets::PageFolder* folder) {
+  // The scheme only reads the folder.
+  auto* data = const_cast<assets::PageFolder*>(folder);
+  webkit_web_context_register_uri_scheme(context, config::kScheme, serve, data, nullptr);
 }
 
 }  // namespace corvane::shell

@@ -13,6 +13,7 @@
 #include "shell/instance.hpp"
 #include "shell/navigation.hpp"
 #include "shell/notifications.hpp"
+#include "shell/page_reload.hpp"
 #include "shell/scheme.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
@@ -140,7 +141,7 @@ int Shell::run(const SetupHook& setup) {
   follow_desktop_color_scheme();
 
   WebKitWebContext* web_context = make_web_context();
-  register_scheme(web_context);
+  register_scheme(web_context, context_.page_folder ? &*context_.page_folder : nullptr);
   allow_page_notifications(web_context, config::kStartPage);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -180,6 +181,7 @@ int Shell::run(const SetupHook& setup) {
     g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   }
 
+  if (context_.page_folder) reload_on_page_change(WEBKIT_WEB_VIEW(view), context_.page_folder->root());
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), config::kStartPage);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);

@@ -69,7 +69,11 @@ TEST(RequestPath, DecodesThePathOnceAndFallsBackOnBadEscapes) {
       {"corvane://app/%66avicon.svg", "/favicon.svg"},
       {"corvane://app/%zz", "/index.html"},
   };
-  for (const auto& [uri, path] : served) EXPECT_EQ(load(request_path(uri, "corvane://app").value())->path, path) << uri;
+  for (const auto& [uri, path] : served) {
+    const auto decoded = request_path(uri, "corvane://app");
+    if (!decoded) FAIL() << uri << " is no request for the page";
+    EXPECT_EQ(load(*decoded)->path, path) << uri;
+  }
 }
 
 TEST(ContentType, FollowsTheExtension) {
