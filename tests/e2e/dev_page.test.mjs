@@ -35,7 +35,10 @@ const markerShown = (driver) =>
 
 // Writes index.html with `marker` and waits until the window shows it; gives the ms.
 async function edit(app, folder, original, marker, { replace }) {
-  const text = original.replace('</head>', `<meta name="corvane-dev-marker" content="${marker}" /></head>`);
+  const text = original.replace(
+    '</head>',
+    `<meta name="corvane-dev-marker" content="${marker}" /></head>`,
+  );
   const index = path.join(folder, 'index.html');
   const started = performance.now();
   if (replace) {
@@ -83,7 +86,10 @@ test('the window shows the folder’s page and reloads when its index.html is wr
 // Runs the executable directly (no driver): it must refuse before it opens a window.
 function runDirectly(env) {
   return new Promise((resolve) => {
-    const child = spawn(binary(), [], { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const child = spawn(binary(), [], {
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
     let output = '';
     child.stdout.on('data', (d) => (output += d));
     child.stderr.on('data', (d) => (output += d));
