@@ -7,13 +7,21 @@
 # usage: scripts/check_native.sh [build folder]   (default build/; configured with
 #        cmake, which writes its compile_commands.json, and built, for the generated
 #        sources; scripts/build.sh does both)
+#        scripts/check_native.sh --fix            formats every tracked .cpp/.hpp in
+#        place; clang-tidy's findings are left to be fixed by hand
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(realpath "${1:-$root/build}")
 cd "$root"
-
 format=clang-format-19
 tidy=clang-tidy-19
+
+if [ "${1:-}" = "--fix" ]; then
+  command -v "$format" >/dev/null || { echo "check_native: $format is missing (scripts/setup.sh --tests installs it)" >&2; exit 2; }
+  git ls-files -z '*.cpp' '*.hpp' | xargs -0 "$format" -i
+  echo "check_native: formatted; run scripts/check_native.sh for clang-tidy's findings"
+  exit 0
+fi
+build=$(realpath "${1:-$root/build}")
 for tool in "$format" "$tidy" run-clang-tidy-19; do
   command -v "$tool" >/dev/null || { echo "check_native: $tool is missing (scripts/setup.sh --tests installs it)" >&2; exit 2; }
 done
