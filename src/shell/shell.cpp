@@ -135,8 +135,11 @@ int Shell::run(const SetupHook& setup) {
   }
   gdk_set_program_class(config::kIdentifier);
 
-  // A second launch only brings the running window forward.
-  Instance instance(context_.automation ? Uniqueness::Own : Uniqueness::OnePerSession);
+  // A second launch only brings the running window forward. A driven app and one
+  // serving a development page folder are always their own instance: the page
+  // under test must not be handed to a Corvane the person already has open.
+  const bool own = context_.automation || context_.page_folder.has_value();
+  Instance instance(own ? Uniqueness::Own : Uniqueness::OnePerSession);
   if (instance.handed_over()) return 0;
   follow_desktop_color_scheme();
 
