@@ -8,12 +8,12 @@
 //   plus a stand-in browser (registered as the default web browser) that
 //   follows the authorization redirect to the app's loopback listener the way
 //   a person's browser would.
-import { execFileSync } from 'node:child_process';
 import { chmod, readFile, writeFile } from 'node:fs/promises';
 import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import { registerStandInBrowser } from './app.mjs';
+import { makeCertificates } from './certificates.mjs';
 
 export const TOKEN = 'fake-access-token-0123';
 export const SDK_DEVICE = 'fake-sdk-device';
@@ -318,52 +318,7 @@ export function startFakeSpotify() {
 //   { deny: true }            the person refuses: the redirect carries error=access_denied
 //   { hold: true }            the browser never comes back (the sign-in waits)
 export async function startFakeAccounts(dirs) {
-  const run = (...args) => execFileSync('openssl', args, { cwd: dirs.root, stdio: 'ignore' });
-  run(
-    'req',
-    '-x509',
-    '-newkey',
-    'rsa:2048',
-    '-nodes',
-    '-keyout',
-    'ca.key',
-    '-out',
-    'ca.pem',
-    '-days',
-    '1',
-    '-subj',
-    '/CN=Corvane test CA',
-  );
-  run(
-    'req',
-    '-newkey',
-    'rsa:2048',
-    '-nodes',
-    '-keyout',
-    'server.key',
-    '-out',
-    'server.csr',
-    '-subj',
-    '/CN=127.0.0.1',
-  );
-  await writeFile(path.join(dirs.root, 'san.ext'), 'subjectAltName=IP:127.0.0.1\n');
-  run(
-    'x509',
-    '-req',
-    '-in',
-    'server.csr',
-    '-CA',
-    'ca.pem',
-    '-CAkey',
-    'ca.key',
-    '-CAcreateserial',
-    '-out',
-    'server.pem',
-    '-days',
-    '1',
-    '-extfile',
-    'san.ext',
-  );
+  makeCertificates(dirs.root);
 
   const accounts = { next: null, opened: [] };
   const server = https.createServer(
