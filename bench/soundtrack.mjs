@@ -19,19 +19,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { makeDirs, startApp } from '../tests/e2e/lib/app.mjs';
 import { TOKEN, startFakeSpotify, track } from '../tests/e2e/lib/fake_spotify.mjs';
+import { sleep, waitFor } from '../tests/e2e/lib/wait.mjs';
 
 process.env.CORVANE_BINARY ??= process.argv[2] ?? 'build/corvane';
 const runs = Number(process.argv[3] ?? 10);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-async function waitFor(check, what, timeout = 20000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(10);
-  }
-}
 
 const fake = await startFakeSpotify();
 const pc = { id: 'this-pc', name: os.hostname(), type: 'Computer', volume_percent: 80 };
@@ -71,6 +62,7 @@ try {
   );
   await waitFor(
     () => run('return !!document.getElementById("btn-play")').catch(() => false),
+    20000,
     'page',
   );
   const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'Corvane$'])
@@ -84,7 +76,7 @@ try {
     if (kind === 'start') fake.playback.context = null;
     fake.clear();
     // The page must have polled the playback once since the fake changed.
-    await waitFor(() => fake.seen('GET', '/v1/me/player').length > 0, 'a poll');
+    await waitFor(() => fake.seen('GET', '/v1/me/player').length > 0, 20000, 'a poll');
     await run(`window.__clickedAt = null;
       document.getElementById('btn-play').addEventListener('click',
         () => { window.__clickedAt = performance.timeOrigin + performance.now(); },
@@ -92,12 +84,16 @@ try {
     await (await app.driver.findElement({ css: '#btn-play' })).click();
     if (hidden) execFileSync('xdotool', ['windowunmap', '--sync', window]);
     const clickedAt = await run('return window.__clickedAt');
-    const play = await waitFor(() => fake.seen('PUT', '/v1/me/player/play')[0], 'play');
+    const play = await waitFor(() => fake.seen('PUT', '/v1/me/player/play')[0], 20000, 'play');
     if ((play.body === null) !== (kind === 'resume')) throw new Error(`expected a ${kind}`);
     const into = hidden ? hiddenFigures : figures;
     into[kind].push(play.at - clickedAt);
-    await waitFor(() => fake.seen('PUT', '/v1/me/player/pause').length > 0, 'the end', 20000);
-    await waitFor(() => fake.seen('PUT', '/v1/me/player/volume').length >= 4, 'the restores');
+    await waitFor(() => fake.seen('PUT', '/v1/me/player/pause').length > 0, 20000, 'the end');
+    await waitFor(
+      () => fake.seen('PUT', '/v1/me/player/volume').length >= 4,
+      20000,
+      'the restores',
+    );
     if (hidden) execFileSync('xdotool', ['windowmap', '--sync', window]);
     const finish =
       await run(`const r = window.corvaneTimerLog.records.filter((e) => e.type === 'entry');

@@ -10,10 +10,10 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { binary, makeDirs, startApp } from './lib/app.mjs';
+import { sleep, waitFor } from './lib/wait.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const kClass = 'com.corvane.app';
 
 // Starts a child and resolves with it once a line of its output matches `ready`.
@@ -92,16 +92,6 @@ const someVisibleWindows = async () => {
   return windows.length > 0 && windows;
 };
 
-async function waitFor(what, check, timeout = 20000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
-
 // Launches the executable as a desktop would: no automation, the given bus.
 function launch(dirs, env) {
   const child = spawn(binary(), [], {
@@ -137,8 +127,11 @@ describe('one instance per session', () => {
       stdio: 'ignore',
       env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
     });
-    await waitFor('the window manager', async () =>
-      (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
+    await waitFor(
+      async () =>
+        (await run('xprop', ['-root', '_NET_SUPPORTING_WM_CHECK'])).stdout.includes('window id'),
+      20000,
+      'the window manager',
     );
     dirs = await makeDirs();
   });
@@ -152,18 +145,22 @@ describe('one instance per session', () => {
   test('a second launch raises the first window and leaves', async () => {
     const first = launch(dirs, { DBUS_SESSION_BUS_ADDRESS: bus.address });
     started.push(first);
-    const [window] = await waitFor('the first window', someVisibleWindows);
+    const [window] = await waitFor(someVisibleWindows, 20000, 'the first window');
 
     // The window belongs to the desktop entry and carries its icon without any installation
     // (the icon is set once the start-up has drawn: wait for it).
-    const properties = await waitFor('the window icon', async () => {
-      const { stdout } = await run(
-        'xprop',
-        ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
-        { maxBuffer: 64 << 20 },
-      );
-      return stdout.includes('Icon (') && stdout;
-    });
+    const properties = await waitFor(
+      async () => {
+        const { stdout } = await run(
+          'xprop',
+          ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
+          { maxBuffer: 64 << 20 },
+        );
+        return stdout.includes('Icon (') && stdout;
+      },
+      20000,
+      'the window icon',
+    );
     assert.match(properties, /WM_CLASS\(STRING\) = "com\.corvane\.app", "com\.corvane\.app"/);
     for (const size of [16, 32, 48, 64, 128, 256]) {
       assert.match(
@@ -174,7 +171,11 @@ describe('one instance per session', () => {
     }
 
     await xdotool('windowminimize', window);
-    await waitFor('the window to be minimised', async () => (await visibleWindows()).length === 0);
+    await waitFor(
+      async () => (await visibleWindows()).length === 0,
+      20000,
+      'the window to be minimised',
+    );
 
     const second = launch(dirs, { DBUS_SESSION_BUS_ADDRESS: bus.address });
     started.push(second);
@@ -185,26 +186,29 @@ describe('one instance per session', () => {
       'the second launch opened no window of its own',
     );
 
-    await waitFor('the first window to come back', async () =>
-      (await visibleWindows()).includes(window),
+    await waitFor(
+      async () => (await visibleWindows()).includes(window),
+      20000,
+      'the first window to come back',
     );
     await waitFor(
-      'the first window to be active',
       async () => (await xdotool('getactivewindow')) === window,
+      20000,
+      'the first window to be active',
     );
     assert.deepEqual(await visibleWindows(), [window]);
     assert.equal(first.exitCode, null, 'the first instance still runs');
   });
 
   test('a run driven for tests is its own instance beside a running one', async () => {
-    await waitFor('the first window', async () => (await visibleWindows()).length === 1);
+    await waitFor(async () => (await visibleWindows()).length === 1, 20000, 'the first window');
     const driven = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
     try {
       assert.equal(
         await driven.driver.executeScript('return typeof window.__corvane.invoke'),
         'function',
       );
-      await waitFor('two windows', async () => (await visibleWindows()).length === 2);
+      await waitFor(async () => (await visibleWindows()).length === 2, 20000, 'two windows');
     } finally {
       await driven.stop();
     }
@@ -216,11 +220,12 @@ describe('one instance per session', () => {
     });
     started.push(alone);
     await waitFor(
-      'its start-up line',
       () => alone.output.includes('is starting') || alone.exitCode !== null,
+      20000,
+      'its start-up line',
     );
     assert.equal(alone.exitCode, null, alone.output);
-    await waitFor('its window', async () => (await visibleWindows()).length === 2);
+    await waitFor(async () => (await visibleWindows()).length === 2, 20000, 'its window');
   });
 });
 
@@ -265,12 +270,12 @@ describe('colour scheme follows the desktop', () => {
   async function expectLook(app, wanted) {
     let seen;
     await waitFor(
-      `the ${wanted.dark ? 'dark' : 'light'} scheme`,
       async () => {
         seen = await look(app);
         return seen.dark === wanted.dark;
       },
       10000,
+      `the ${wanted.dark ? 'dark' : 'light'} scheme`,
     ).catch(() => assert.fail(`scheme is ${JSON.stringify(seen)}`));
     if (wanted.background) assert.equal(seen.background, wanted.background);
   }

@@ -10,20 +10,10 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { makeDirs, registerStandInBrowser, startApp } from './lib/app.mjs';
 import { makeCertificates } from './lib/certificates.mjs';
+import { waitFor } from './lib/wait.mjs';
 
 const CLIENT = '0123456789abcdef0123456789abcdef';
 const TOKEN_KEY = 'spotify_token_data';
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-async function waitFor(check, what, timeout = 10000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 describe('staying signed in', () => {
   let app;
@@ -173,6 +163,7 @@ describe('staying signed in', () => {
             'return document.readyState === "complete" && !!document.getElementById("setting-icon")',
           )
           .catch(() => false),
+      10000,
       'the page after reload',
     );
   }
@@ -195,6 +186,7 @@ describe('staying signed in', () => {
     await restartExpired();
     const renewed = await waitFor(
       async () => (await record())?.access_token === 'secret-access-5' && record(),
+      10000,
       'a new record',
     );
     assert.ok(renewed.expires_at > Date.now() + 3000_000);
@@ -207,7 +199,11 @@ describe('staying signed in', () => {
       texts.join('|'),
     );
     await buttons.at(-1).click();
-    await waitFor(async () => !(await stat(keptFile).catch(() => null)), 'the kept sign-in to go');
+    await waitFor(
+      async () => !(await stat(keptFile).catch(() => null)),
+      10000,
+      'the kept sign-in to go',
+    );
     assert.equal(await record(), null);
   });
 
@@ -221,6 +217,7 @@ describe('staying signed in', () => {
           .switchTo()
           .alert()
           .catch(() => null),
+      10000,
       'an alert',
     );
     assert.match(await alert.getText(), /Vuelva a iniciar sesión/);

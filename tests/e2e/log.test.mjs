@@ -10,29 +10,23 @@ import path from 'node:path';
 import { By } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
+import { waitFor } from './lib/wait.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
-
-async function waitFor(check, what, timeout = 10000) {
-  const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
-}
 
 // The save dialog's window, once it is shown.
 const dialogWindow = () =>
-  waitFor(() => {
-    try {
-      return xdotool('search', '--onlyvisible', '--name', '^Exportar registro$').split('\n')[0];
-    } catch {
-      return null;
-    }
-  }, 'the save dialog');
+  waitFor(
+    () => {
+      try {
+        return xdotool('search', '--onlyvisible', '--name', '^Exportar registro$').split('\n')[0];
+      } catch {
+        return null;
+      }
+    },
+    10000,
+    'the save dialog',
+  );
 
 const record = (daysAgo, minutes, routine) =>
   JSON.stringify({
@@ -89,7 +83,11 @@ describe('training log', () => {
 
     // The page read the file at start: two records; the damaged line is only reported.
     await click('#log-open');
-    await waitFor(async () => (await texts('#training-log tbody tr')).length === 2, 'two sessions');
+    await waitFor(
+      async () => (await texts('#training-log tbody tr')).length === 2,
+      10000,
+      'two sessions',
+    );
     assert.deepEqual(await texts('#training-log tbody td:nth-child(2)'), ['Piernas', 'Core']);
     assert.equal(
       (await app.driver.findElements(By.css('#training-log .log-chart-bar'))).length,
@@ -109,6 +107,7 @@ describe('training log', () => {
     xdotool('key', 'Return');
     const note = await waitFor(
       async () => (await texts('.log-note'))[0]?.startsWith('Guardado') && texts('.log-note'),
+      10000,
       'the saved note',
     );
     assert.equal(note[0], `Guardado en ${target}`);
@@ -123,7 +122,11 @@ describe('training log', () => {
     const again = await dialogWindow();
     xdotool('windowfocus', again);
     xdotool('key', 'Escape');
-    await waitFor(async () => (await texts('.log-note')).length === 0, 'no note after a cancel');
+    await waitFor(
+      async () => (await texts('.log-note')).length === 0,
+      10000,
+      'no note after a cancel',
+    );
   });
 
   test('the view in both colour schemes', async () => {
@@ -135,6 +138,7 @@ describe('training log', () => {
         await waitFor(
           async () =>
             (await themed.driver.findElements(By.css('#training-log tbody tr'))).length > 0,
+          10000,
           'sessions',
         );
         const look = await themed.driver
@@ -171,21 +175,27 @@ describe('a routine run to its end', () => {
     await (await app.driver.findElement(By.id('btn-play'))).click();
     await waitFor(
       () => app.driver.executeScript("return document.getElementById('btn-play').disabled"),
+      10000,
       'the routine to finish',
     );
     await waitFor(
       async () => await readFile(path.join(folder, 'training-log.jsonl'), 'utf8').catch(() => ''),
+      10000,
       'the record in the file',
     );
 
     await app.restart();
     await (await app.driver.findElement(By.css('#log-open'))).click();
-    const rows = await waitFor(async () => {
-      const cells = await app.driver.executeScript(
-        "return [...document.querySelectorAll('#training-log tbody tr')].map((r) => [...r.cells].map((c) => c.textContent))",
-      );
-      return cells.length > 0 && cells;
-    }, 'the session');
+    const rows = await waitFor(
+      async () => {
+        const cells = await app.driver.executeScript(
+          "return [...document.querySelectorAll('#training-log tbody tr')].map((r) => [...r.cells].map((c) => c.textContent))",
+        );
+        return cells.length > 0 && cells;
+      },
+      10000,
+      'the session',
+    );
     assert.equal(rows.length, 1);
     assert.deepEqual(rows[0].slice(1), ['Sin nombre', '1', '1', '<1']);
     const today = await app.driver.executeScript(
