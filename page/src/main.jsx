@@ -6,5 +6,6 @@ import './styles/board.css';
 import './styles/music.css';
 import './styles/log.css';
 import './styles/soundtrack.css';
+import './styles/notes.css';
 
 render(<App />, document.getElementById('root'));

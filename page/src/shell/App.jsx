@@ -22,11 +22,15 @@ import { createTrainingLog } from '../log/store.js';
 import { createRunTracker, routineNameFor } from '../log/run.js';
 import { snapshot } from '../board/routines.js';
 import { Footer } from './Footer.jsx';
+import { NoteArea } from './NoteArea.jsx';
+import { createNotes } from './notes.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 
 const catalogueStore = createCatalogueStore({ invoke, session: window.sessionStorage });
 const trainingLog = createTrainingLog({ invoke, console: window.console });
 const catalogue = createCatalogue();
+// Messages that must not stop a run (notes.js); one list for the whole window.
+const notes = createNotes({ alert: (text) => window.alert(text) });
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -41,6 +45,7 @@ export function App() {
   const [currentRunning, setCurrentRunning] = useState(false);
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
+  useEffect(() => notes.setRunning(currentRunning), [currentRunning]);
   const [music] = useState(() =>
     createMusicPanel({ env: pageEnvironment(), setToken, setSettings }),
   );
@@ -221,6 +226,7 @@ export function App() {
         </div>
         <PlayerBar token={token} music={music} />
         <Footer />
+        <NoteArea notes={notes} />
         <TrainingLogBlock
           log={trainingLog}
           before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}

@@ -1,0 +1,22 @@
+import { useEffect, useReducer } from 'preact/hooks';
+
+// The window's notes (notes.js), stacked at the bottom right above the footer.
+// Each stays until dismissed; nothing here takes the focus or stops the timer.
+export function NoteArea({ notes }) {
+  const [, redraw] = useReducer((n) => n + 1, 0);
+  useEffect(() => notes.subscribe(redraw), [notes]);
+  if (notes.list.length === 0) return null;
+  return (
+    <div class="page-notes">
+      {notes.list.map((note) => (
+        <div class="page-note" role="status" key={note.id}>
+          <span class="page-note-title">{note.title}</span>
+          <p>{note.text}</p>
+          <button type="button" aria-label="Cerrar el aviso" onClick={() => notes.dismiss(note.id)}>
+            ×
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
