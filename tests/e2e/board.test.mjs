@@ -97,6 +97,28 @@ describe('workout board', () => {
     await alert.accept();
   }
 
+  // While a routine runs a refusal is a note, not a box that would hold the
+  // timer: it is waited for, no alert may be open, and it is dismissed.
+  async function expectNote(text) {
+    const close = await waitFor(
+      () =>
+        run(
+          `const note = [...document.querySelectorAll('.page-note')]
+            .find((n) => n.querySelector('p').textContent === arguments[0]);
+          return note ? note.querySelector('button') : null;`,
+          text,
+        ),
+      5000,
+      `note "${text}"`,
+    );
+    const alert = await driver
+      .switchTo()
+      .alert()
+      .catch(() => null);
+    assert.equal(alert, null, 'no modal box while the routine runs');
+    await close.click();
+  }
+
   async function addItem(name) {
     await driver.findElement(By.css('.btn-new-item')).click();
     const field = await driver.findElement(By.css('#form-additem input[type=text]'));
@@ -246,16 +268,16 @@ describe('workout board', () => {
     await click('#btn-play');
     assert.equal(await driver.findElement(By.id('btn-play')).getText(), 'Pause');
     await click('.item-dragged-drop');
-    await expectAlert('No se puede eliminar un item mientras el temporizador está en ejecución');
+    await expectNote('No se puede eliminar un item mientras el temporizador está en ejecución');
     await click('.btn-clear-all');
-    await expectAlert('No se puede eliminar los items mientras el temporizador está en ejecución');
+    await expectNote('No se puede eliminar los items mientras el temporizador está en ejecución');
     await dragToBoard(1);
     assert.equal((await cards()).length, 1, 'a drop while running adds nothing');
-    // An emptied field refuses Reset with the alert and changes nothing (the run
+    // An emptied field refuses Reset with the note and changes nothing (the run
     // goes on: during a run the empty minutes count as 0, the entry still has 30 s).
     await run("__e2e.setField(document.querySelector('.item-time-minutes input'), '')");
     await click('#btn-reset');
-    await expectAlert('Por favor, complete todos los campos de tiempo antes de continuar.');
+    await expectNote('Por favor, complete todos los campos de tiempo antes de continuar.');
     assert.equal(await driver.findElement(By.id('btn-play')).getText(), 'Pause');
     await setDuration(0, 0, 30);
     await click('#btn-reset');

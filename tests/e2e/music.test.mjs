@@ -87,6 +87,9 @@ async function musicApp({ env = {}, dirs } = {}) {
     await alert.accept();
     return text;
   };
+  // The texts of the window's notes (the non-blocking ones, bottom right).
+  m.notes = () =>
+    m.run('return [...document.querySelectorAll(".page-note p")].map((p) => p.textContent)');
   m.noAlert = async (ms = 500) => {
     await sleep(ms);
     const alert = await app.driver
@@ -789,7 +792,7 @@ describe('player bar', () => {
     m.fake.play(track('t4', 'Cuarta'), { device: m.fake.devices[0] });
   });
 
-  test('Premium refusals are told in Spanish; a refused poll is told once', async () => {
+  test('Premium refusals are told in Spanish; a refused poll is told once, in a note', async () => {
     m.fake.once('POST', '/v1/me/player/next', {
       status: 403,
       body: {
@@ -814,9 +817,19 @@ describe('player bar', () => {
       },
     };
     for (let i = 0; i < 3; i += 1) m.fake.once('GET', '/v1/me/player', unregistered);
-    assert.match(await m.alert(8000), /User Management/);
-    await sleep(6500);
-    await m.noAlert(100);
+    // The poll runs in the background: never a box, which would hold a
+    // running timer.
+    await waitFor(
+      async () => (await m.notes()).some((text) => /User Management/.test(text)),
+      8000,
+      'the poll refusal in a note',
+    );
+    await m.noAlert(6500);
+    assert.equal(
+      (await m.notes()).filter((text) => /User Management/.test(text)).length,
+      1,
+      'told once',
+    );
   });
 
   test('polite polling: 429 waits Retry-After; a hidden window is not polled and is polled at once when shown', async () => {

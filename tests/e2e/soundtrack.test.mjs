@@ -1,8 +1,10 @@
 // The routine's soundtrack in the real window, against the fake Web API: a
 // playlist chosen for a saved routine in "Rutinas", Play starting it, Pause
 // and Play, the volume dipping under the count-in and finish tones and going
-// back, the routine's end pausing it, a refusal told beside the timer while
-// the timer runs on, and a routine without music asking nothing. The delay
+// back, the routine's end pausing it, a refusal told in the window's notes
+// while the timer runs on (the poll's too, never a box), a routine without
+// music asking nothing, and a machine that sleeps mid-run (the desktop's
+// "corvane:sleep" event): paused, the music too, and told on waking. The delay
 // from the click on Play to the fake's play request is printed (a figure, not
 // a check).
 import { after, before, describe, test } from 'node:test';
@@ -34,6 +36,22 @@ describe('routine soundtrack', () => {
     waitFor(async () => (await app.driver.findElements(By.css(css)))[0], 5000, css);
   const click = async (css) => (await find(css)).click();
   const commands = () => fake.commands().map((c) => c.command);
+  // The texts of the window's notes under `title`.
+  const notes = (title) =>
+    run(
+      `return [...document.querySelectorAll('.page-note')]
+        .filter((n) => n.querySelector('.page-note-title').textContent === arguments[0])
+        .map((n) => n.querySelector('p').textContent)`,
+      title,
+    );
+  const noAlert = async () => {
+    const alert = await app.driver
+      .switchTo()
+      .alert()
+      .catch(() => null);
+    assert.equal(alert, null, 'no modal box');
+  };
+  const timeShown = () => run('return document.querySelector(".time").textContent');
   // Epoch time of the page's performance clock, for the timer log's records.
   const finishes = async () =>
     run(`return (window.corvaneTimerLog?.records ?? [])
@@ -209,23 +227,44 @@ describe('routine soundtrack', () => {
     assert.equal(commands().length, 8, 'Reset after the end asks nothing');
   });
 
-  test('a refused start is told beside the timer, which runs on; a routine without music asks nothing', async () => {
+  test('a refused start and a refused poll are notes, and the timer runs on; a routine without music asks nothing', async () => {
     fake.clear();
     fake.once('PUT', '/v1/me/player/play', {
       status: 403,
       body: { error: { status: 403, message: 'Premium required', reason: 'PREMIUM_REQUIRED' } },
     });
     await pressPlay();
-    const note = await find('.soundtrack-note p');
-    assert.match(await note.getText(), /Spotify Premium/);
-    const alert = await app.driver
-      .switchTo()
-      .alert()
-      .catch(() => null);
-    assert.equal(alert, null, 'no modal box');
-    const shown = await run('return document.querySelector(".time").textContent');
+    const [note] = await waitFor(
+      async () => {
+        const list = await notes('Música de la rutina');
+        return list.length > 0 && list;
+      },
+      5000,
+      'the music note',
+    );
+    assert.match(note, /Spotify Premium/);
+    await noAlert();
+    // The poll, in the background, is refused while the routine runs.
+    const unregistered = {
+      status: 403,
+      body: {
+        error: {
+          status: 403,
+          message:
+            'Check settings on developer.spotify.com/dashboard, the user may not be registered.',
+        },
+      },
+    };
+    for (let i = 0; i < 3; i += 1) fake.once('GET', '/v1/me/player', unregistered);
+    await waitFor(
+      async () => (await notes('Aviso')).some((text) => /User Management/.test(text)),
+      10000,
+      'the poll refusal as a note',
+    );
+    await noAlert();
+    const shown = await timeShown();
     await sleep(1200);
-    assert.notEqual(await run('return document.querySelector(".time").textContent'), shown);
+    assert.notEqual(await timeShown(), shown, 'the timer runs on');
     await click('#btn-reset');
     await sleep(500);
     assert.deepEqual(commands(), ['play'], 'nothing plays: no pause, no dip');
@@ -241,7 +280,51 @@ describe('routine soundtrack', () => {
     await click('#btn-reset');
     await sleep(500);
     assert.deepEqual(commands(), []);
-    assert.equal((await app.driver.findElements(By.css('.soundtrack-note'))).length, 0);
+    assert.deepEqual(await notes('Música de la rutina'), [], 'a new run clears the music note');
+  });
+
+  test('a machine that sleeps mid-run: paused with its music, told on waking, no box', async () => {
+    await loadRoutine('Piernas');
+    fake.play(track('t9', 'Otra'), { device: PC, playing: false });
+    fake.clear();
+    await pressPlay();
+    await waitFor(() => commands().includes('play'), 15000, 'the start');
+    await sleep(1000);
+    const sleepEvent = (sleeping) =>
+      run(
+        `window.dispatchEvent(new CustomEvent('corvane:sleep', { detail: { sleeping: arguments[0] } }))`,
+        sleeping,
+      );
+    await sleepEvent(true);
+    await waitFor(
+      async () => (await run('return document.getElementById("btn-play").textContent')) === 'Play',
+      5000,
+      'the routine paused',
+    );
+    await waitFor(() => commands().includes('pause'), 15000, 'the music paused');
+    const frozen = await timeShown();
+    assert.deepEqual(await notes('Rutina en pausa'), [], 'said on waking, not before');
+    await sleep(1500);
+    assert.equal(await timeShown(), frozen, 'no time counted while asleep');
+    await sleepEvent(false);
+    const [said] = await waitFor(
+      async () => {
+        const list = await notes('Rutina en pausa');
+        return list.length > 0 && list;
+      },
+      5000,
+      'the note on waking',
+    );
+    assert.match(
+      said,
+      /^El equipo se suspendió durante la rutina: quedó en pausa en Sentadillas 0:0[1-6]\.$/,
+    );
+    await noAlert();
+    // Play goes on from where it stopped.
+    await click('#btn-play');
+    await sleep(1200);
+    assert.notEqual(await timeShown(), frozen);
+    await click('#btn-reset');
   });
 
   test('the picker and the note in both colour schemes', async () => {
@@ -256,7 +339,7 @@ describe('routine soundtrack', () => {
           body: { error: { status: 403, message: 'Premium required', reason: 'PREMIUM_REQUIRED' } },
         });
         await pressPlay();
-        await find('.soundtrack-note p');
+        await find('.page-note p');
         await click('#btn-play'); // Pause: the picture holds still
         const shoot = (name) => {
           if (!process.env.CORVANE_SCREENSHOTS) return;
@@ -281,7 +364,7 @@ describe('routine soundtrack', () => {
             const s = getComputedStyle(document.querySelector(css));
             return [s.color, s.backgroundColor];
           };
-          return { select: style('#routine-music-Piernas'), note: style('.soundtrack-note') };`);
+          return { select: style('#routine-music-Piernas'), note: style('.page-note') };`);
         assert.notEqual(look.select[0], look.select[1]);
         assert.notEqual(look.note[0], look.note[1]);
         shoot('dialog');

@@ -13,6 +13,11 @@ import {
 } from '../../page/src/log/model.js';
 import { createTrainingLog } from '../../page/src/log/store.js';
 import { createRunTracker, routineNameFor } from '../../page/src/log/run.js';
+import { IntervalTimer } from '../../page/src/timer/model.js';
+import { createRunner } from '../../page/src/timer/runner.js';
+import { createTicker } from '../../page/src/timer/ticker.js';
+import { sleepNoteText } from '../../page/src/timer/title.js';
+import { fakeClock } from './music_fakes.mjs';
 
 // Local times, so the day and week rules are checked in the machine's zone.
 const local = (y, m, d, h = 12, min = 0) => new Date(y, m - 1, d, h, min).getTime();
@@ -178,4 +183,85 @@ test('a run is named after the saved routine the board matches', () => {
   assert.equal(routineNameFor(routines, { ...board(3), countIn: false }), 'Piernas');
   assert.equal(routineNameFor(routines, board(2)), null);
   assert.equal(routineNameFor(routines, board(1, '6')), null);
+});
+
+// The page's timer, ticker and run tracker on one fake clock: `clock.t` is
+// the monotonic clock, which stops while the machine sleeps; the wall clock
+// runs `wallAhead` ms ahead of it after a sleep.
+async function sleepingRun(stop) {
+  const clock = fakeClock(0);
+  let wallAhead = 0;
+  clock.wallNow = () => 1_700_000_000_000 + clock.t + wallAhead;
+  const entries = [
+    { name: 'Plancha', minutes: '0', seconds: '30' },
+    { name: 'Sentadillas', minutes: '0', seconds: '30' },
+  ];
+  const timer = new IntervalTimer({ now: clock.now, countIn: false });
+  timer.setCycleText('1');
+  const tracker = createRunTracker();
+  const seen = { logged: [], slept: [] };
+  const runner = createRunner({
+    timer,
+    getEntries: () => entries,
+    makeTicker: (onTick, onSleep) =>
+      createTicker(onTick, {
+        clock,
+        onSleep,
+        makeWorker: () => {
+          throw new Error('no worker in this test');
+        },
+      }),
+    onTick: (events) => {
+      for (const event of events) {
+        const summary = tracker.onEvent(event);
+        if (summary) seen.logged.push(summary);
+      }
+    },
+    onSleep: (info) => seen.slept.push(info),
+  });
+  const quiet = console.error;
+  console.error = () => {};
+  try {
+    tracker.start();
+    runner.pressFirst();
+    await clock.advance(40_300); // the first entry finished at 30 s
+    wallAhead += 8 * 3_600_000; // asleep for a night: the monotonic clock stands still
+    await clock.advance(700); // awake again; the next tick is due at 41 s
+    seen.phase = timer.phase;
+    seen.elapsed = timer.stopwatch.ms();
+    seen.note = sleepNoteText(timer.current(entries), entries);
+    await clock.advance(120_000); // nothing runs on while paused
+    seen.elapsedLater = timer.stopwatch.ms();
+    await stop({ clock, runner, timer, tracker, seen });
+  } finally {
+    console.error = quiet;
+  }
+  return seen;
+}
+
+test('a run the machine slept through pauses at the tick before the sleep and logs no sleeping time', async () => {
+  const reset = await sleepingRun(async ({ timer, tracker, seen }) => {
+    seen.logged.push(tracker.reset(timer.stopwatch.ms()));
+  });
+  assert.deepEqual(
+    reset.slept.map(({ at, sleptMs }) => [at, sleptMs]),
+    [[40_000, 8 * 3_600_000]],
+  );
+  assert.deepEqual([reset.phase, reset.elapsed, reset.elapsedLater], ['paused', 40_000, 40_000]);
+  assert.equal(
+    reset.note,
+    'El equipo se suspendió durante la rutina: quedó en pausa en Sentadillas 0:20.',
+  );
+  assert.deepEqual(reset.logged, [
+    { ended: false, finishedEntries: 1, cyclesDone: 0, activeMs: 40_000 },
+  ]);
+
+  // Play goes on from there; the routine ends 20 s later with its own minute.
+  const ended = await sleepingRun(async ({ clock, runner }) => {
+    runner.pressFirst();
+    await clock.advance(20_500);
+  });
+  assert.deepEqual(ended.logged, [
+    { ended: true, finishedEntries: 2, cyclesDone: 1, activeMs: 60_000 },
+  ]);
 });

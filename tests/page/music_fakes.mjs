@@ -1,5 +1,7 @@
 // Fakes for the music panel's surroundings: a virtual clock, a scripted Web
-// API behind fetch, memory storage, visibility, alerts and the console.
+// API behind fetch, memory storage, visibility, alerts, the window's notes
+// and the console.
+import { createNotes } from '../../page/src/shell/notes.js';
 
 export const flush = async () => {
   for (let i = 0; i < 20; i += 1) await new Promise((r) => setImmediate(r));
@@ -137,6 +139,11 @@ export function fakeEnv({ routes = {}, stored = {}, settings = {}, decrypts = fa
     storage: memoryStorage(stored),
     invoke: async () => null,
     alert: (text) => env.alerts.push(text),
+    // The window's real notes: a box (env.alerts) only for a click while no
+    // routine runs; env.told() lists the notes shown.
+    notes: null,
+    tell: (text, options) => env.notes.tell(text, options),
+    told: () => env.notes.list.map((n) => n.text),
     console: {
       log: (...a) => env.logs.push(a.map(String).join(' ')),
       error: (...a) => env.logs.push(`ERROR ${a.map(String).join(' ')}`),
@@ -148,6 +155,7 @@ export function fakeEnv({ routes = {}, stored = {}, settings = {}, decrypts = fa
     },
     navigator: decrypts ? { requestMediaKeySystemAccess: async () => ({}) } : {},
   };
+  env.notes = createNotes({ alert: env.alert });
   env.visibility = {
     hidden: () => env.hidden,
     onChange: (listener) => env.visibilityListeners.push(listener),

@@ -291,7 +291,7 @@ test('no device at all: the picker says to open Spotify on a phone or computer',
   assert.match(MESSAGES.noDevice, /teléfono o un ordenador/);
 });
 
-test('refusals: Premium and unregistered accounts are told once from the poll, every time from a click', async () => {
+test('refusals: Premium and unregistered accounts are told once from the poll (a note), every time from a click', async () => {
   let poll = refusal(
     403,
     'Check settings on developer.spotify.com/dashboard, the user may not be registered.',
@@ -306,11 +306,13 @@ test('refusals: Premium and unregistered accounts are told once from the poll, e
   });
   await signIn();
   await env.clock.advance(12_000);
-  assert.deepEqual(env.alerts, [MESSAGES.unregistered]);
+  // The poll runs in the background: a note, never a box that would hold a
+  // running timer.
+  assert.deepEqual(env.told(), [MESSAGES.unregistered]);
   poll = refusal(401, 'The access token expired');
   await env.clock.advance(12_000);
-  assert.deepEqual(env.alerts, [MESSAGES.unregistered, MESSAGES.expired]);
-  env.alerts.length = 0;
+  assert.deepEqual(env.told(), [MESSAGES.unregistered, MESSAGES.expired]);
+  assert.deepEqual(env.alerts, []);
   await panel.handleNext();
   await panel.handleNext();
   assert.deepEqual(env.alerts, [MESSAGES.premium, MESSAGES.premium]);
@@ -321,6 +323,32 @@ test('refusals: Premium and unregistered accounts are told once from the poll, e
     'a refused shuffle shows the old mode again',
   );
   assert.ok(!env.logs.join('\n').includes(TOKEN), 'no token in the console');
+});
+
+test('while a routine runs nothing is a box: the poll, the player bar and a play request become notes', async () => {
+  const premium = refusal(403, 'Player command failed: Premium required', 'PREMIUM_REQUIRED');
+  let poll = { status: 204 };
+  const { env, signIn, panel } = start({
+    routes: {
+      'GET /v1/me/player': () => poll,
+      'POST /v1/me/player/next': premium,
+      'PUT /v1/me/player/play': refusal(400, 'Malformed json'),
+    },
+  });
+  await signIn();
+  env.notes.setRunning(true);
+  poll = refusal(401, 'The access token expired');
+  await env.clock.advance(6000);
+  await panel.handleNext();
+  panel.handleOpenPlaylist('pl1');
+  await flush();
+  await panel.handlePlayFromStart();
+  assert.deepEqual(env.alerts, [], 'a modal box would hold the timer');
+  assert.deepEqual(env.told(), [MESSAGES.expired, MESSAGES.premium, ALERT_PLAY_FAILED]);
+  // Once the run is over, a click's refusal is a box again.
+  env.notes.setRunning(false);
+  await panel.handleNext();
+  assert.deepEqual(env.alerts, [MESSAGES.premium]);
 });
 
 test('playlists: every page is read up to the bound, named ones listed; a refusal says why', async () => {
@@ -519,8 +547,8 @@ test('an unusable Web API address is told once, clearly, and nothing is sent', a
   await signIn();
   await env.clock.advance(10_000);
   await panel.handleNext();
-  assert.equal(env.alerts[0], ALERT_BAD_API_URL);
-  assert.equal(env.alerts.filter((a) => a === ALERT_BAD_API_URL).length, 1);
+  assert.deepEqual(env.told(), [ALERT_BAD_API_URL], 'found at start-up: a note, once');
+  assert.equal(env.alerts.includes(ALERT_BAD_API_URL), false);
   assert.deepEqual(env.api.requests, []);
 });
 

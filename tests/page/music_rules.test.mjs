@@ -178,18 +178,19 @@ test('refusals: each answer of the Web API gets its kind', () => {
 
 test('the notifier shows a refusal once unless asked every time, and again after a reset', () => {
   const shown = [];
-  const notifier = createNotifier((t) => shown.push(t));
+  const notifier = createNotifier((t, { background }) => shown.push([t, background]));
   notifier.show('premium');
   notifier.show('premium');
   notifier.show('premium', null, { always: true });
   notifier.show('unregistered');
   notifier.reset();
   notifier.show('premium');
+  // Only a click's refusal (`always`) may be a box; the rest are background notes.
   assert.deepEqual(shown, [
-    MESSAGES.premium,
-    MESSAGES.premium,
-    MESSAGES.unregistered,
-    MESSAGES.premium,
+    [MESSAGES.premium, true],
+    [MESSAGES.premium, false],
+    [MESSAGES.unregistered, true],
+    [MESSAGES.premium, true],
   ]);
 });
 

@@ -37,8 +37,11 @@ const names = (actions) =>
 
 // A run of the real timer on a fake clock. Every tick and press goes through
 // the rules, as the page wires them; `said` collects what they asked, with
-// the clock time in seconds.
-function rig(seconds, { cycles = 1, countIn = true, player = here() } = {}) {
+// the clock time in seconds. `refuse(action, t)` answers the kind of refusal
+// Spotify gives an action (marked "refused" in `said`, and fed back), or
+// null; an accepted volume change becomes the player's volume, as the next
+// poll would show it.
+function rig(seconds, { cycles = 1, countIn = true, player = here(), refuse = () => null } = {}) {
   const r = { t: 0, wakeAt: null, state: IDLE, said: [], player };
   const entries = seconds.map((s) => ({ minutes: '0', seconds: String(s) }));
   const timer = new IntervalTimer({ now: () => r.t, countIn });
@@ -46,7 +49,12 @@ function rig(seconds, { cycles = 1, countIn = true, player = here() } = {}) {
   const feed = (input) => {
     const result = step(r.state, input, r.player, DIP);
     r.state = result.state;
-    for (const name of names(result.actions)) r.said.push(`${r.t / 1000}s ${name}`);
+    for (const action of result.actions) {
+      const kind = refuse(action, r.t);
+      r.said.push(`${r.t / 1000}s ${names([action])[0]}${kind ? ' refused' : ''}`);
+      if (kind) feed({ type: 'failed', action, kind });
+      else if (action.kind === 'volume') r.player.volume = action.percent;
+    }
   };
   const runner = createRunner({
     timer,
@@ -333,7 +341,12 @@ const HOST = 'taller';
 function driverRig(routes) {
   const env = fakeEnv({ routes, settings: { hostName: HOST } });
   const panel = createMusicPanel({ env, setToken: () => {}, setSettings: () => {} });
-  const soundtrack = createSoundtrack({ music: panel, storage: env.storage, console: env.console });
+  const soundtrack = createSoundtrack({
+    music: panel,
+    notes: env.notes,
+    storage: env.storage,
+    console: env.console,
+  });
   const signIn = async () => {
     env.storage.setItem(
       'spotify_token_data',
@@ -433,4 +446,190 @@ test('driver: a dip shows in the bar and survives a poll answered with the old v
     ['21', '70'],
   );
   assert.equal(soundtrack.note, null);
+});
+
+// --- a refused restore --------------------------------------------------------
+
+const restoresRefusedUntil = (seconds) => (action, t) =>
+  action.kind === 'volume' && action.reason === 'restore' && t < seconds * 1000
+    ? 'rateLimited'
+    : null;
+
+test('a refused restore is sent again, and the next dip still goes back to the volume of the run', () => {
+  const r = rig([10, 10, 10], { refuse: restoresRefusedUntil(20) });
+  r.play();
+  r.runUntil(60_000);
+  assert.deepEqual(r.said, [
+    '0s start',
+    '6s volume 24 (dip)',
+    '11s volume 80 (restore) refused',
+    // Sent again 2 s after the next tick, then 4 s after the one after.
+    '14s volume 80 (restore) refused',
+    // The music is still at 24: the dip is to 30 % of 80 again, not of 24,
+    // and its restore goes back to 80.
+    '16s volume 24 (dip)',
+    '21s volume 80 (restore)',
+    '26s volume 24 (dip)',
+    '30s pause',
+    '30s volume 80 (restore)',
+  ]);
+  assert.equal(r.player.volume, 80);
+});
+
+test('Pause, Reset and the end put back a volume whose restore was refused', () => {
+  const rows = [
+    ['pause', (r) => r.pause(), ['12s pause', '12s volume 80 (restore)']],
+    ['reset', (r) => r.reset(), ['12s pause', '12s volume 80 (restore)']],
+    // Paused, then reset: the pause already put it back.
+    [
+      'pause then reset',
+      (r) => {
+        r.pause();
+        r.reset();
+      },
+      ['12s pause', '12s volume 80 (restore)'],
+    ],
+  ];
+  for (const [name, stop, expected] of rows) {
+    const r = rig([10, 10], { refuse: restoresRefusedUntil(12) });
+    r.play();
+    r.runUntil(12_000);
+    stop(r);
+    assert.deepEqual(
+      r.said,
+      ['0s start', '6s volume 24 (dip)', '11s volume 80 (restore) refused', ...expected],
+      name,
+    );
+  }
+
+  // The end, with the restore still owed after a refused dip: the first two
+  // restores are refused.
+  let restores = 0;
+  const end = rig([10, 4], {
+    countIn: false,
+    refuse: (action, t) => {
+      if (action.kind !== 'volume') return null;
+      if (action.reason === 'restore') return ++restores <= 2 ? 'rateLimited' : null;
+      return t > 12_000 ? 'forbidden' : null;
+    },
+  });
+  end.play();
+  end.runUntil(60_000);
+  assert.deepEqual(end.said, [
+    '0s start',
+    '9s volume 24 (dip)',
+    '11s volume 80 (restore) refused',
+    '13s volume 24 (dip) refused',
+    '14s volume 80 (restore) refused',
+    '14s pause',
+    '14s volume 80 (restore)',
+  ]);
+});
+
+test('a refused restore: the slider wins, a refused dip keeps it owed, the next run sends it', () => {
+  const feed = (state, input, player = here({ volume: 24 })) => step(state, input, player, DIP);
+  const tick = (now, leftMs = 10_000) => ({ type: 'tick', now, leftMs, countIn: true, events: [] });
+  const refusedRestore = (state) => {
+    let result = feed(state, { type: 'play', fresh: true, playlist: PLAYLIST }, here());
+    result = feed(result.state, tick(6000, 4000), here());
+    result = feed(result.state, tick(11_000));
+    assert.deepEqual(names(result.actions), ['volume 80 (restore)']);
+    return feed(result.state, { type: 'failed', action: result.actions[0], kind: 'server' }).state;
+  };
+
+  // The person set the volume with the slider: nothing is put back.
+  let state = feed(refusedRestore(IDLE), { type: 'userVolume' }).state;
+  assert.deepEqual(feed(state, tick(20_000)).actions, []);
+  assert.deepEqual(names(feed(state, { type: 'pause' }).actions), ['pause']);
+
+  // A dip refused while the restore is owed: the restore is still owed.
+  state = refusedRestore(IDLE);
+  let result = feed(state, tick(16_000, 4000));
+  assert.deepEqual(names(result.actions), ['volume 24 (dip)']);
+  state = feed(result.state, {
+    type: 'failed',
+    action: result.actions[0],
+    kind: 'forbidden',
+  }).state;
+  assert.deepEqual(names(feed(state, { type: 'reset' }).actions), ['pause', 'volume 80 (restore)']);
+
+  // Reset's restore refused too: the next run sends it and dips from 80.
+  state = refusedRestore(IDLE);
+  result = feed(state, { type: 'reset' });
+  state = feed(result.state, { type: 'failed', action: result.actions[1], kind: 'server' }).state;
+  result = feed(state, { type: 'play', fresh: true, playlist: PLAYLIST });
+  state = feed(result.state, tick(1000)).state;
+  assert.deepEqual(feed(state, tick(4900)).actions, [], 'twice the wait after a second refusal');
+  result = feed(state, tick(5000));
+  assert.deepEqual(names(result.actions), ['volume 80 (restore)']);
+  result = feed(refusedRestore(IDLE), tick(16_000, 4000));
+  assert.deepEqual(names(result.actions), ['volume 24 (dip)']);
+});
+
+// --- the device picker's waiting start ------------------------------------------
+
+test('a start waiting in the device picker is dropped at Pause, Reset and the end', async () => {
+  const routes = {
+    'GET /v1/me/player': { status: 204 },
+    'PUT /v1/me/player/play': NO_DEVICE,
+    'PUT /v1/me/player/pause': NO_DEVICE,
+    'GET /v1/me/player/devices': {
+      status: 200,
+      body: { devices: [{ id: 'pc', name: 'Ordenador', type: 'Computer' }] },
+    },
+    'PUT /v1/me/player': { status: 204 },
+  };
+  const stops = [
+    ['pause', (s) => s.pause()],
+    ['reset', (s) => s.reset()],
+    ['the end', (s) => s.tick([{ type: 'routine' }], { now: 9000, leftMs: null, countIn: true })],
+  ];
+  for (const [name, stop] of stops) {
+    const { env, panel, soundtrack, signIn } = driverRig({ ...routes });
+    await signIn();
+    soundtrack.play(true, PLAYLIST);
+    await flush();
+    assert.equal(panel.state.devices.open, true, name);
+    assert.equal(panel.state.devices.pending?.body?.context_uri, 'spotify:playlist:pl1', name);
+    stop(soundtrack);
+    await flush();
+    assert.deepEqual([panel.state.devices.open, panel.state.devices.pending], [false, null], name);
+    assert.equal(env.api.seen('PUT', '/v1/me/player').length, 0, name);
+  }
+
+  // Dropped while the move to the chosen device is on its way: the start
+  // does not follow it, and the device is not told to play.
+  const moved = deferred();
+  const { env, panel, soundtrack, signIn } = driverRig({
+    ...routes,
+    'PUT /v1/me/player': () => moved.promise,
+  });
+  await signIn();
+  soundtrack.play(true, PLAYLIST);
+  await flush();
+  const choosing = panel.handleChooseDevice('pc');
+  soundtrack.reset();
+  await flush();
+  moved.resolve({ status: 204 });
+  await choosing;
+  await flush();
+  assert.deepEqual(env.api.seen('PUT', '/v1/me/player')[0].body, {
+    device_ids: ['pc'],
+    play: false,
+  });
+  assert.deepEqual(
+    env.api.seen('PUT', '/v1/me/player/play').map((r) => r.query.device_id ?? null),
+    [null],
+    'only the first start, none on the chosen device',
+  );
+
+  // A picker the person opened is not the soundtrack's to close.
+  env.api.routes['POST /v1/me/player/next'] = NO_DEVICE;
+  await panel.handleNext();
+  await flush();
+  soundtrack.play(true, null);
+  soundtrack.pause();
+  await flush();
+  assert.equal(panel.state.devices.open, true);
+  assert.equal(panel.state.devices.pending?.path, '/v1/me/player/next');
 });

@@ -1,15 +1,20 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createTicker, WATCHDOG_MS } from '../../page/src/timer/ticker.js';
+import { createTicker, SLEEP_JUMP_MS, WATCHDOG_MS } from '../../page/src/timer/ticker.js';
 import { createTimerLog } from '../../page/src/timer/debug.js';
 
 // One fake clock for the page timers, and a fake worker that ticks on that
 // clock while it works; `fail` fires its error event, `silence` stops it
-// without a word.
+// without a word. `t` is the monotonic clock; the wall clock runs with it,
+// `wallAhead` ms ahead once the machine has slept (`sleep`).
 function makeWorld() {
-  const world = { t: 0, timers: new Map(), nextId: 1, errors: [] };
+  const world = { t: 0, wallAhead: 0, timers: new Map(), nextId: 1, errors: [] };
+  world.sleep = (ms) => {
+    world.wallAhead += ms;
+  };
   world.clock = {
     now: () => world.t,
+    wallNow: () => 1_700_000_000_000 + world.t + world.wallAhead,
     setInterval: (fn, ms) => {
       const id = world.nextId++;
       world.timers.set(id, { fn, at: world.t + ms, every: ms });
@@ -196,5 +201,52 @@ test('the benchmark switches exist only under automation', () => {
     else delete globalThis.navigator;
     globalThis.window = savedWindow;
     delete globalThis.document;
+  }
+});
+
+test('a wall clock that ran ahead of the monotonic one between two ticks is a sleep', () => {
+  const HOUR = 3_600_000;
+  const rows = [
+    // [what happens between the ticks at 3 s and 4 s, sleeps seen, ticks]
+    ['a night asleep', (w) => w.sleep(8 * HOUR), [[3000, 8 * HOUR]], [1000, 2000, 3000]],
+    [
+      'just over the bound',
+      (w) => w.sleep(SLEEP_JUMP_MS + 1),
+      [[3000, SLEEP_JUMP_MS + 1]],
+      [1000, 2000, 3000],
+    ],
+    ['a clock slewed a little', (w) => w.sleep(SLEEP_JUMP_MS), [], [1000, 2000, 3000, 4000, 5000]],
+    ['the clock set back', (w) => w.sleep(-HOUR), [], [1000, 2000, 3000, 4000, 5000]],
+    [
+      'asleep while stopped',
+      (w, ticker) => {
+        ticker.stop();
+        w.sleep(HOUR);
+        ticker.wakeIn(500);
+      },
+      [],
+      [1000, 2000, 3000, 4000, 5000],
+    ],
+  ];
+  for (const [name, between, sleeps, ticks] of rows) {
+    const world = makeWorld();
+    const seen = { sleeps: [], ticks: [] };
+    const ticker = createTicker(
+      () => {
+        seen.ticks.push(world.t);
+        ticker.wakeIn(1000);
+      },
+      {
+        clock: world.clock,
+        makeWorker: world.makeWorker,
+        onSleep: ({ at, sleptMs }) => seen.sleeps.push([at, sleptMs]),
+      },
+    );
+    ticker.wakeIn(1000);
+    world.advance(3500);
+    between(world, ticker);
+    world.advance(5500);
+    assert.deepEqual(seen, { sleeps, ticks }, name);
+    assert.equal(world.errors.length, 0, name);
   }
 });

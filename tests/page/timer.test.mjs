@@ -10,7 +10,7 @@ import {
 } from '../../page/src/timer/model.js';
 import { createRunner } from '../../page/src/timer/runner.js';
 import { parseCycleText, readInt } from '../../page/src/timer/fields.js';
-import { windowTitle, titleFor, APP_NAME } from '../../page/src/timer/title.js';
+import { windowTitle, titleFor, APP_NAME, sleepNoteText } from '../../page/src/timer/title.js';
 
 // A fake event loop: one clock and the runner's wake-ups, each delivered
 // `jitter` ms late (a busy page), so finishes are shown not to depend on exact
@@ -23,8 +23,9 @@ function makeRig(entries, cycles, { jitter = 0, countIn = false } = {}) {
   rig.runner = createRunner({
     timer,
     getEntries: () => rig.entries,
-    makeTicker: (onTick) => {
+    makeTicker: (onTick, onSleep) => {
       rig.onTick = onTick;
+      rig.onSleep = onSleep;
       return {
         start() {
           throw new Error('the runner needs no periodic tick');
@@ -418,6 +419,56 @@ test('nothing ticks while paused; the display shows the paused time', () => {
   assert.deepEqual(
     rig.finishes().map((f) => f.t),
     [sec(1, 0) + 59980],
+  );
+});
+
+test('a sleep pauses a running routine where it began, as Pause would, and only a running one', () => {
+  const entries = () => [
+    { name: 'Plancha', ...entry(0, 30) },
+    { name: 'Puente', ...entry(0, 30) },
+  ];
+  // The desktop says it is about to sleep: paused at once.
+  let rig = makeRig(entries(), 1);
+  rig.press('first');
+  rig.runUntil(12_300);
+  assert.equal(rig.runner.sleep(), true);
+  assert.deepEqual([rig.timer.phase, rig.timer.caption, rig.wakeAt], ['paused', 'Play', null]);
+  assert.equal(rig.timer.display, '00 : 12 : 300');
+  assert.equal(
+    sleepNoteText(rig.timer.current(rig.entries), rig.entries),
+    'El equipo se suspendió durante la rutina: quedó en pausa en Plancha 0:18.',
+  );
+  assert.equal(rig.runner.sleep(), false, 'paused already: nothing more');
+  rig.press('first');
+  rig.runUntil();
+  assert.deepEqual(
+    rig.finishes().map((f) => f.t),
+    [30_000, 60_000],
+    'Play goes on from the pause',
+  );
+  assert.equal(rig.runner.sleep(), false, 'finished: nothing to pause');
+
+  // The ticker saw the sleep on waking: paused at its last tick before it,
+  // even where the clock went on counting while the machine slept.
+  rig = makeRig(entries(), 1);
+  rig.press('first');
+  rig.runUntil(5000);
+  rig.t = 5000 + 3_600_000;
+  rig.onSleep({ at: 5000, sleptMs: 3_600_000 });
+  assert.deepEqual([rig.timer.phase, rig.timer.stopwatch.ms()], ['paused', 5000]);
+  rig.press('first');
+  rig.runUntil();
+  assert.equal(rig.finishes()[0].t, 5000 + 3_600_000 + 25_000);
+
+  // A sleep seen while paused with work due is an ordinary tick.
+  rig = makeRig([entry(0, 0), entry(0, 5)], 1);
+  rig.press('first');
+  rig.press('first');
+  rig.onSleep({ at: 0, sleptMs: 3_600_000 });
+  assert.equal(rig.finishes().length, 1);
+  assert.equal(
+    sleepNoteText(null, []),
+    'El equipo se suspendió durante la rutina: quedó en pausa.',
   );
 });
 

@@ -8,7 +8,7 @@ import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 // choose each routine's music from the account's playlists. A dialog like the
 // add-item form: an overlay, the keyboard kept inside, Escape or a click on
 // the overlay closes it, the focus goes back where it was.
-export function RoutinesDialog({ open, onClose, kept, music, soundtrack }) {
+export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell }) {
   const [name, setName] = useState('');
   const field = useRef(null);
   const form = useRef(null);
@@ -34,9 +34,10 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack }) {
 
   if (!open) return null;
 
-  function answer(alert) {
-    if (alert) window.alert(alert);
-    return !alert;
+  // A refusal is told in a box only while no routine runs (notes.js).
+  function answer(refusal) {
+    if (refusal) tell(refusal);
+    return !refusal;
   }
 
   function handleSave(event) {

@@ -7,8 +7,9 @@ import { trapFocus } from './focus.js';
 // its text; an accepted one is handed to `onAdd` and the form closes empty.
 // While open the form keeps the keyboard: the name field takes the focus, Tab
 // cycles inside the form, Escape closes it like a click on the overlay, and the
-// focus goes back to where it was when the form opened.
-export function AddItemForm({ open, onToggle, onAdd }) {
+// focus goes back to where it was when the form opened. A refusal is told
+// with `tell` (the window's notes: a box only while no routine runs).
+export function AddItemForm({ open, onToggle, onAdd, tell }) {
   const [text, setText] = useState('');
   const field = useRef(null);
   const form = useRef(null);
@@ -44,7 +45,7 @@ export function AddItemForm({ open, onToggle, onAdd }) {
     event.preventDefault();
     const refusal = nameRefusal(text);
     if (refusal) {
-      window.alert(refusal);
+      tell(refusal);
       return;
     }
     onAdd(text);

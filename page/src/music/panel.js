@@ -4,7 +4,9 @@
 // is announced to the subscribers, which redraw.
 //
 // Everything outside the page's own logic comes in through `env`, so tests
-// can run the panel with a fake clock, a fake fetch and fake storage.
+// can run the panel with a fake clock, a fake fetch and fake storage. What the
+// person is told goes through `env.tell(text, { background })`, the window's
+// notes (shell/notes.js): never a box that stops a running timer.
 import { createSession } from './session.js';
 import { createWebApi } from './webApi.js';
 import { MESSAGES, createNotifier, refusalText } from './refusals.js';
@@ -91,6 +93,9 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
   };
   let toldBadApi = false;
   let tracksRun = 0;
+  // The soundtrack's commands that may wait in the device picker: a start
+  // for a routine that is no longer running must not run there later.
+  const soundtrackRequests = new WeakSet();
 
   const emit = () => {
     for (const listener of listeners) listener();
@@ -116,7 +121,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     getToken: () => state.token,
     onUnauthorized: () => (state.token ? session.refreshNow() : Promise.resolve(null)),
   });
-  const notifier = createNotifier(env.alert);
+  const notifier = createNotifier(env.tell);
   const progress = createProgressTick({
     clock: env.clock,
     onTick: () => {
@@ -161,7 +166,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       notifier.reset();
       if (!api.usable && !toldBadApi) {
         toldBadApi = true;
-        env.alert(ALERT_BAD_API_URL);
+        env.tell(ALERT_BAD_API_URL, { background: true });
       }
       poller.start();
       sdk.ensure();
@@ -246,7 +251,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       }
     }
     if (!succeeded(answer) && notify) {
-      if (answer.kind === 'badRequest' && badRequest) env.alert(badRequest);
+      if (answer.kind === 'badRequest' && badRequest) env.tell(badRequest);
       else notifier.show(answer.kind, answer.body, { always: true });
     }
     return answer;
@@ -383,7 +388,16 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
   // soundtrack tells it beside the timer); the device picker opens only when
   // `picker` is set.
   function soundtrackCommand(request, { picker = false } = {}) {
+    if (picker) soundtrackRequests.add(request);
     return control(request, { picker, notify: false, after: () => afterSoundtrack(request) });
+  }
+
+  // The run that asked for its music stopped (Pause, Reset, the end): a
+  // start of the soundtrack still waiting in the device picker is dropped
+  // with the picker, so choosing a device later starts nothing.
+  function dropSoundtrackStart() {
+    const { pending } = state.devices;
+    if (pending && soundtrackRequests.has(pending)) setDevices({ open: false, pending: null });
   }
 
   // --- the operations the views call --------------------------------------
@@ -397,6 +411,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
 
     soundtrackView,
     soundtrackCommand,
+    dropSoundtrackStart,
     // `listener()` runs when the person sets the volume with the slider.
     onUserVolume(listener) {
       volumeListeners.add(listener);
@@ -470,13 +485,16 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       const answer = await api.request('PUT', '/v1/me/player', {
         body: { device_ids: [id], play: !pending },
       });
+      // The waiting command may have been dropped while the move was on its
+      // way (its routine paused, reset or ended): then it is not run.
+      const stillPending = pending !== null && state.devices.pending === pending;
       if (!succeeded(answer)) {
         setDevices({ note: refusalText(answer.kind, answer.body) });
         return answer;
       }
       rememberDevice(env.storage, id);
       setDevices({ open: false, pending: null });
-      if (pending) {
+      if (stillPending) {
         const again = await api.request(pending.method, pending.path, aimedAt(pending, id));
         if (!succeeded(again)) notifier.show(again.kind, again.body, { always: true });
       }

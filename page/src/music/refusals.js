@@ -85,16 +85,18 @@ export function retryAfterSeconds(header, now, fallback = 5) {
   return fallback;
 }
 
-// Alerts a refusal kind once: the poll and the page's own background requests
-// run again and again, and must not show the same box every three seconds.
-// A person's click shows its refusal every time (`always`).
-export function createNotifier(alert) {
+// Tells a refusal kind once: the poll and the page's own background requests
+// run again and again, and must not show the same text every three seconds.
+// A person's click shows its refusal every time (`always`). `tell(text,
+// { background })` is the window's notes (shell/notes.js): what comes from the
+// background is always a note, never a box that would stop a running timer.
+export function createNotifier(tell) {
   const shown = new Set();
   return {
     show(kind, body, { always = false } = {}) {
       if (!always && shown.has(kind)) return;
       shown.add(kind);
-      alert(refusalText(kind, body));
+      tell(refusalText(kind, body), { background: !always });
     },
     reset() {
       shown.clear();

@@ -16,7 +16,6 @@ import { PlayerBar } from '../music/PlayerBar.jsx';
 import { createMusicPanel } from '../music/panel.js';
 import { pageEnvironment } from '../music/environment.js';
 import { createSoundtrack } from '../soundtrack/driver.js';
-import { SoundtrackNote } from '../soundtrack/SoundtrackNote.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
 import { createTrainingLog } from '../log/store.js';
 import { createRunTracker, routineNameFor } from '../log/run.js';
@@ -31,6 +30,7 @@ const trainingLog = createTrainingLog({ invoke, console: window.console });
 const catalogue = createCatalogue();
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
+const tell = notes.tell;
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -45,12 +45,11 @@ export function App() {
   const [currentRunning, setCurrentRunning] = useState(false);
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
-  useEffect(() => notes.setRunning(currentRunning), [currentRunning]);
   const [music] = useState(() =>
-    createMusicPanel({ env: pageEnvironment(), setToken, setSettings }),
+    createMusicPanel({ env: { ...pageEnvironment(), tell }, setToken, setSettings }),
   );
   const [soundtrack] = useState(() =>
-    createSoundtrack({ music, storage: window.localStorage, console: window.console }),
+    createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),
   );
   const [runTracker] = useState(createRunTracker);
   const timer = useIntervalTimer(droppedItems, setCurrentRunning, {
@@ -58,6 +57,10 @@ export function App() {
       for (const event of events) recordRun(runTracker.onEvent(event));
     },
     onRunStart: () => runTracker.start(),
+    // From Play until Reset or the end every message is a note (notes.js).
+    onRunning: (running) => notes.setRunning(running),
+    tell,
+    onSleepNote: (text) => notes.show(text, { title: 'Rutina en pausa' }),
     onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
     onPress: (action, fresh) => {
       if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
@@ -157,13 +160,13 @@ export function App() {
 
   function handleRemoveEntry(id) {
     const result = removeEntry(droppedItems, id, currentRunning);
-    if (result.alert) window.alert(result.alert);
+    if (result.alert) tell(result.alert);
     else setDroppedItems(result.entries);
   }
 
   function handlerClearAllItems() {
     const result = clearEntries(droppedItems, currentRunning);
-    if (result.alert) window.alert(result.alert);
+    if (result.alert) tell(result.alert);
     else setDroppedItems(result.entries);
   }
 
@@ -175,13 +178,19 @@ export function App() {
 
   return (
     <>
-      <AddItemForm open={addItem} onToggle={handlerAddItem} onAdd={handlerAddingItems} />
+      <AddItemForm
+        open={addItem}
+        onToggle={handlerAddItem}
+        onAdd={handlerAddingItems}
+        tell={tell}
+      />
       <RoutinesDialog
         open={routinesOpen}
         onClose={() => setRoutinesOpen(false)}
         kept={kept}
         music={music}
         soundtrack={soundtrack}
+        tell={tell}
       />
       <SettingsBlock
         settings={settings}
@@ -205,7 +214,6 @@ export function App() {
               onClearAll={handlerClearAllItems}
               trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
             />
-            <SoundtrackNote soundtrack={soundtrack} />
             <RoutineBoard
               entries={droppedItems}
               borders={timer.timer.borders(droppedItems.length)}

@@ -2,21 +2,25 @@
 // calls in on its presses and ticks and never waits: each action is sent
 // through the music panel's Web API client in order, one after the other
 // (a pause must not overtake the start it follows), on promises the timer
-// never sees. A refusal is fed back to the rules and told in a note beside
-// the timer: a modal alert would stop the page's script, and with it the
-// timer's tones, until the person dismissed it.
+// never sees. A refusal is fed back to the rules and told in the window's
+// notes (shell/notes.js) under "Música de la rutina": a modal alert would stop
+// the page's script, and with it the timer's tones, until the person
+// dismissed it. The soundtrack keeps one note, which stays until dismissed or
+// the next run starts.
 //
 // `music` is the music panel: soundtrackView(), soundtrackCommand(request,
-// options), onUserVolume(listener).
+// options), dropSoundtrackStart(), onUserVolume(listener).
 import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
 
 const succeeded = (answer) => answer.kind === null || answer.kind === 'empty';
 
-export function createSoundtrack({ music, storage, console }) {
+export const NOTE_TITLE = 'Música de la rutina';
+
+export function createSoundtrack({ music, notes, storage, console }) {
   let state = IDLE;
   let dip = readDip(storage);
-  let note = null;
+  let noteId = null; // the soundtrack's note in `notes`, while shown
   let run = 0; // refusals of an earlier run no longer change the state
   let queue = Promise.resolve();
   const listeners = new Set();
@@ -24,9 +28,10 @@ export function createSoundtrack({ music, storage, console }) {
   const emit = () => {
     for (const listener of listeners) listener();
   };
+  const noteText = () => notes.list.find((n) => n.id === noteId)?.text ?? null;
   const tell = (text) => {
-    note = text;
-    emit();
+    if (noteId !== null) notes.dismiss(noteId);
+    noteId = text === null ? null : notes.show(text, { title: NOTE_TITLE });
   };
 
   function perform(action) {
@@ -54,10 +59,25 @@ export function createSoundtrack({ music, storage, console }) {
       .catch((error) => console.error('Soundtrack request failed:', error));
   }
 
+  // Pause, Reset and the end drop a start of the run still waiting for a
+  // device in the picker; in the queue, so a start still on its way is
+  // dropped once it has opened the picker.
+  function dropWaitingStart() {
+    queue = queue
+      .then(() => music.dropSoundtrackStart())
+      .catch((error) => console.error('Soundtrack: the waiting start was not dropped:', error));
+  }
+
   function handle(input) {
     try {
       const result = step(state, input, music.soundtrackView(), dip);
       state = result.state;
+      if (
+        input.type === 'pause' ||
+        input.type === 'reset' ||
+        input.events?.some((e) => e.type === 'routine')
+      )
+        dropWaitingStart();
       for (const action of result.actions) perform(action);
     } catch (error) {
       console.error('Soundtrack failed:', error);
@@ -67,8 +87,9 @@ export function createSoundtrack({ music, storage, console }) {
   music.onUserVolume(() => handle({ type: 'userVolume' }));
 
   return {
+    // The text of the soundtrack's note, null when none is shown.
     get note() {
-      return note;
+      return noteText();
     },
     get dip() {
       return dip;
@@ -83,7 +104,7 @@ export function createSoundtrack({ music, storage, console }) {
     play(fresh, playlist) {
       if (fresh) {
         run += 1;
-        if (note !== null) tell(null);
+        tell(null);
       }
       handle({ type: 'play', fresh, playlist });
     },

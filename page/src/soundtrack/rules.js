@@ -11,6 +11,11 @@
 //   first of those sounds until RESTORE_AFTER_MS after the finish, then it
 //   goes back to the volume it had. Only while the soundtrack plays on this
 //   computer's device: a phone across the room does not mask the tones.
+// - The volume to go back to is taken at the run's first dip and kept for the
+//   whole run (a volume set with the slider replaces it): a dip never takes
+//   an earlier dip's level for the music's own. A refused restore is sent
+//   again on later ticks, waiting longer each time, and Pause, Reset and the
+//   end restore whatever was left turned down.
 //
 // `step(state, input, player, dip)` answers { state, actions }. `player` is
 // what the page knows of the account's playback:
@@ -46,11 +51,18 @@ export const DIP_LEAD_MS = 1000;
 // The longest finish tone (the run's end) lasts 0.9 s; the volume goes back
 // on the first wake-up this long after the finish, the next whole second.
 export const RESTORE_AFTER_MS = 800;
+// A refused restore is sent again this long after the next tick, then after
+// twice as long each time it is refused again, up to the longest wait.
+export const RESTORE_RETRY_MS = 2000;
+export const RESTORE_RETRY_MAX_MS = 30_000;
 
 export const IDLE = Object.freeze({
   playlist: null, // the run's routine playlist
   music: 'off', // 'on': started or resumed here; 'paused': paused by Pause
-  dip: null, // { level, restoreTo, deviceId } while turned down
+  dip: null, // { level, deviceId, owedBefore } while turned down
+  baseline: null, // the volume the music goes back to, kept for the run
+  owed: null, // { deviceId, retryAt } a refused restore, to be sent again
+  retryMs: null, // the wait before the next retry of a refused restore
   dipsOff: false, // a dip was refused: no more in this run
   lastFinishAt: -Infinity, // clock time of the last finish
 });
@@ -68,47 +80,67 @@ export function dipLevel(volume, { percent, floor }) {
 // How long before an entry finishes the music goes down.
 const dipLeadMs = (countIn) => DIP_LEAD_MS + (countIn ? COUNT_IN_BEEPS * 1000 : 0);
 
-function begin(playlist, player) {
-  const state = { ...IDLE, playlist, music: 'on' };
+// Starts the soundtrack from `from`: the run's state on a later Play, or the
+// last run's for a fresh one, which only hands on a restore still owed.
+function begin(from, playlist, player, fresh) {
+  let base = from;
+  if (fresh) {
+    const { baseline, owed, retryMs } = from;
+    base = owed ? { ...IDLE, baseline, owed: { ...owed, retryAt: null }, retryMs } : IDLE;
+  }
+  const state = { ...base, playlist, music: 'on' };
   if (player.contextUri === playlistUri(playlist.id))
     return { state, actions: player.playing ? [] : [{ kind: 'resume' }] };
   return { state, actions: [{ kind: 'start', playlist }] };
 }
 
-// Pause first, then the volume back: the restore is not heard.
+// Pause first, then the volume back: the restore is not heard. A restore
+// refused earlier is sent too, whatever happened in between.
 function stop(state, next) {
   const actions = [];
   if (state.music === 'on') actions.push({ kind: 'pause' });
-  if (state.dip) actions.push(restore(state.dip));
-  return { state: next, actions };
+  const down = state.dip ?? state.owed;
+  if (down) actions.push(restore(state.baseline, down.deviceId));
+  return { state: { ...next, dip: null, owed: null }, actions };
 }
 
-const restore = (dip) => ({
-  kind: 'volume',
-  percent: dip.restoreTo,
-  deviceId: dip.deviceId,
-  reason: 'restore',
-});
+// The state after a run: only what a late refusal of its last restore needs.
+const ended = (state) => ({ ...IDLE, baseline: state.baseline, retryMs: state.retryMs });
+
+const restore = (percent, deviceId) => ({ kind: 'volume', percent, deviceId, reason: 'restore' });
 
 function play(state, input, player) {
   if (input.fresh) {
     if (!input.playlist) return { state: IDLE, actions: [] };
     if (!player.signedIn)
       return { state: { ...IDLE, playlist: input.playlist }, actions: [{ kind: 'signedOut' }] };
-    return begin(input.playlist, player);
+    return begin(state, input.playlist, player, true);
   }
   if (!state.playlist || !player.signedIn) return { state, actions: [] };
   if (state.music === 'paused')
     return { state: { ...state, music: 'on' }, actions: [{ kind: 'resume' }] };
-  if (state.music === 'off') return begin(state.playlist, player);
+  if (state.music === 'off') return begin(state, state.playlist, player, false);
   return { state, actions: [] };
+}
+
+// A refused restore goes out again RESTORE_RETRY_MS (then longer) after the
+// tick that first sees it, while no dip is wanted.
+function retry(state, now) {
+  const { owed } = state;
+  if (owed.retryAt === null)
+    return {
+      state: { ...state, owed: { ...owed, retryAt: now + (state.retryMs ?? RESTORE_RETRY_MS) } },
+      actions: [],
+    };
+  if (now < owed.retryAt) return { state, actions: [] };
+  return { state: { ...state, owed: null }, actions: [restore(state.baseline, owed.deviceId)] };
 }
 
 function tick(state, input, player, dip) {
   let next = state;
   for (const event of input.events) {
     if (event.type === 'entry') next = { ...next, lastFinishAt: input.now };
-    else if (event.type === 'routine') return stop(next, IDLE);
+    else if (event.type === 'routine') return stop(next, ended(next));
   }
   if (next.music !== 'on') return { state: next, actions: [] };
   const wanted =
@@ -116,16 +148,21 @@ function tick(state, input, player, dip) {
     !next.dipsOff &&
     ((input.leftMs !== null && input.leftMs <= dipLeadMs(input.countIn)) ||
       input.now - next.lastFinishAt < RESTORE_AFTER_MS);
-  if (wanted && !next.dip) {
-    const level = dipLevel(player.volume, dip);
-    if (level === null) return { state: next, actions: [] };
-    const down = { level, restoreTo: Math.round(player.volume), deviceId: player.deviceId };
+  const from = next.baseline ?? player.volume;
+  const level = wanted && !next.dip ? dipLevel(from, dip) : null;
+  if (level !== null) {
+    const down = { level, deviceId: player.deviceId, owedBefore: next.owed };
     return {
-      state: { ...next, dip: down },
+      state: { ...next, dip: down, baseline: Math.round(from), owed: null, retryMs: null },
       actions: [{ kind: 'volume', percent: level, deviceId: player.deviceId, reason: 'dip' }],
     };
   }
-  if (!wanted && next.dip) return { state: { ...next, dip: null }, actions: [restore(next.dip)] };
+  if (!wanted && next.dip)
+    return {
+      state: { ...next, dip: null },
+      actions: [restore(next.baseline, next.dip.deviceId)],
+    };
+  if (!next.dip && next.owed) return retry(next, input.now);
   return { state: next, actions: [] };
 }
 
@@ -135,8 +172,19 @@ function failed(state, { action, kind }) {
     // the device chosen there, so the music may still start.
     return kind === 'noDevice' ? state : { ...state, music: 'off' };
   }
-  if (action.kind === 'volume' && action.reason === 'dip')
-    return { ...state, dip: null, dipsOff: true };
+  if (action.kind === 'volume' && action.reason === 'dip') {
+    // The volume never went down, unless an earlier restore was refused.
+    const owed = state.dip ? state.dip.owedBefore : state.owed;
+    return { ...state, dip: null, owed, dipsOff: true };
+  }
+  if (action.kind === 'volume' && action.reason === 'restore') {
+    // A new dip's own restore follows anyway; a volume set with the slider
+    // since (no baseline, or another one) is the person's and is kept.
+    if (state.dip || state.baseline !== action.percent) return state;
+    const retryMs =
+      state.retryMs === null ? RESTORE_RETRY_MS : Math.min(2 * state.retryMs, RESTORE_RETRY_MAX_MS);
+    return { ...state, owed: { deviceId: action.deviceId, retryAt: null }, retryMs };
+  }
   return state;
 }
 
@@ -156,13 +204,13 @@ export function step(state, input, player, dip) {
         music: state.music === 'on' ? 'paused' : state.music,
       });
     case 'reset':
-      return stop(state, IDLE);
+      return stop(state, ended(state));
     case 'tick':
       return tick(state, input, player, dip);
     case 'failed':
       return { state: failed(state, input), actions: [] };
     case 'userVolume':
-      return { state: { ...state, dip: null }, actions: [] };
+      return { state: { ...state, dip: null, owed: null, baseline: null }, actions: [] };
     default:
       return { state, actions: [] };
   }

@@ -32,9 +32,12 @@ export class Stopwatch {
     this.currentStart = now;
   }
 
-  pause() {
+  // Pauses now, or at the earlier clock time `at` (a machine that slept is
+  // paused where the sleep began: the time since then is not counted).
+  pause(at = undefined) {
     if (this.isPaused || !this.isStarted || this.isStopped) return;
-    this.accumulated += this.now() - this.currentStart;
+    const until = at === undefined ? this.now() : Math.min(at, this.now());
+    this.accumulated += Math.max(0, until - this.currentStart);
     this.currentStart = null;
   }
 

@@ -102,8 +102,18 @@ export class IntervalTimer {
     this.ticking = true;
   }
 
-  #pause() {
-    this.stopwatch.pause();
+  // Pauses a running routine at the clock time `at` (not later than now), as
+  // the Pause button would have then: for a machine that went to sleep, so
+  // the sleep is not counted. Answers whether it paused.
+  pauseAt(at) {
+    if (this.phase !== 'running') return false;
+    this.#pause(at);
+    this.caption = 'Play';
+    return true;
+  }
+
+  #pause(at = undefined) {
+    this.stopwatch.pause(at);
     this.phase = 'paused';
     // Nothing ticks while paused: show the time the pause froze.
     this.display = displayText(this.stopwatch.ms());

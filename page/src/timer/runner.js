@@ -8,11 +8,17 @@
 // Each tick wakes the page and redraws something, and in this web view every
 // drawn frame costs a share of a core; waking only when something is due keeps
 // a running routine's cost small. A ticker is { start(), stop(), wakeIn(ms) }
-// calling back `onTick` (see ticker.js); only stop and wakeIn are used here.
+// made by `makeTicker(onTick, onSleep)` (see ticker.js); only stop and wakeIn
+// are used here.
+//
+// A machine that sleeps mid-run pauses the routine where the sleep began:
+// the ticker reports a sleep it saw on waking, and `sleep(at)` is called when
+// the desktop says it is about to sleep.
 //
 // `onTick(events)` runs after every tick with what happened (often nothing);
-// `onChange()` after every accepted or refused press. A failure in either is
-// logged and never stops the timing.
+// `onChange()` after every accepted or refused press and every pause for a
+// sleep; `onSleep({ at, sleptMs, asleep })` after such a pause. A failure in
+// any is logged and never stops the timing.
 
 export function createRunner({
   timer,
@@ -20,8 +26,9 @@ export function createRunner({
   getEntries,
   onTick = () => {},
   onChange = () => {},
+  onSleep = () => {},
 }) {
-  const ticker = makeTicker(handleTick);
+  const ticker = makeTicker(handleTick, handleSleep);
 
   function schedule() {
     if (!timer.ticking) {
@@ -48,6 +55,21 @@ export function createRunner({
     report(onTick, events);
   }
 
+  // Pauses a running routine at the clock time `at`; answers whether it did.
+  function sleep(at, details) {
+    if (!timer.pauseAt(at)) return false;
+    schedule();
+    report(onChange);
+    report(onSleep, { at, ...details });
+    return true;
+  }
+
+  // The ticker woke after a sleep: the routine pauses at the tick before it.
+  // A timer that was not running gets its tick as usual.
+  function handleSleep({ at, sleptMs }) {
+    if (!sleep(at, { sleptMs, asleep: false })) handleTick();
+  }
+
   function act(result) {
     if (result.accepted) schedule();
     report(onChange);
@@ -59,6 +81,8 @@ export function createRunner({
     pressReset: () => act(timer.pressReset(getEntries())),
     // The board changed (a field typed): what is due may have moved.
     reschedule: () => schedule(),
+    // The machine is about to sleep: pause now, as Pause would.
+    sleep: (at = timer.now()) => sleep(at, { sleptMs: 0, asleep: true }),
     dispose: () => ticker.stop(),
   };
 }

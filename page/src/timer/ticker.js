@@ -8,6 +8,16 @@
 // timers take over at once, with what was running (the periodic tick, a pending
 // wake-up) carried over, and the failure is logged. A watchdog on a page timer
 // notices a ticker that went silent.
+//
+// A machine that suspends stops the monotonic clock (performance.now(), which
+// the timer reads) while the wall clock (Date.now()) runs on. So each tick
+// compares how far each clock moved since the last tick (or since the ticker
+// was last asked to wake): the wall clock ahead by more than SLEEP_JUMP_MS
+// means the machine slept in between, and `onSleep({ at, sleptMs })` runs
+// instead of that tick, `at` being the monotonic time of the last tick
+// before the sleep. The wall clock set back never counts; a wall clock set
+// forward by hand looks like a sleep and pauses the routine, which is the
+// safe side.
 
 import { benchmarkSwitch } from './debug.js';
 
@@ -31,6 +41,10 @@ onmessage = (event) => {
 `;
 
 export const WATCHDOG_MS = 1000;
+// Wall clock ahead of the monotonic clock by more than this between two
+// ticks (at most a second apart while a routine runs) is a sleep; clock
+// slewing and a stalled page move both clocks alike.
+export const SLEEP_JUMP_MS = 5000;
 
 function defaultWorker() {
   const url = URL.createObjectURL(new Blob([WORKER_SOURCE], { type: 'text/javascript' }));
@@ -39,6 +53,7 @@ function defaultWorker() {
 
 const pageClock = {
   now: () => performance.now(),
+  wallNow: () => Date.now(),
   setInterval: (fn, ms) => setInterval(fn, ms),
   clearInterval: (id) => clearInterval(id),
   setTimeout: (fn, ms) => setTimeout(fn, ms),
@@ -48,7 +63,7 @@ const pageClock = {
 // `makeWorker` and `clock` stand in for the browser's in tests.
 export function createTicker(
   onTick,
-  { period = 50, makeWorker = defaultWorker, clock = pageClock } = {},
+  { period = 50, makeWorker = defaultWorker, clock = pageClock, onSleep = null } = {},
 ) {
   let running = false; // the periodic tick is on
   let wakeAt = null; // clock time of the pending wake-up
@@ -56,16 +71,27 @@ export function createTicker(
   let watchdog = null;
   let lastCheck = 0;
   let inner = null;
+  let mark = null; // { mono, wall } when the page last ran a tick or asked for one
+
+  // (A clock without a wall time, as in some tests, never sees a sleep.)
+  const markNow = () => {
+    const mono = clock.now();
+    mark = { mono, wall: clock.wallNow ? clock.wallNow() : mono };
+  };
 
   // Ticks that arrive when nothing is expected (sent just before a stop) are dropped.
   function tick() {
-    lastTick = clock.now();
+    const before = mark;
+    markNow();
+    lastTick = mark.mono;
     let due = running;
     if (wakeAt !== null && lastTick >= wakeAt - 1) {
       wakeAt = null;
       due = true;
     }
-    if (due) onTick();
+    const sleptMs = before ? mark.wall - before.wall - (mark.mono - before.mono) : 0;
+    if (due && onSleep && sleptMs > SLEEP_JUMP_MS) onSleep({ at: before.mono, sleptMs });
+    else if (due) onTick();
     watch();
   }
 
@@ -130,18 +156,21 @@ export function createTicker(
       ensure();
       running = true;
       lastTick = clock.now();
+      markNow();
       inner.start();
       watch();
     },
     stop() {
       running = false;
       wakeAt = null;
+      mark = null;
       inner?.stop();
       watch();
     },
     wakeIn(ms) {
       ensure();
-      wakeAt = clock.now() + ms;
+      markNow();
+      wakeAt = mark.mono + ms;
       inner.wakeIn(ms);
       watch();
     },

@@ -6,12 +6,26 @@ export const APP_NAME = 'Corvane';
 
 const pad = (n) => (n < 10 ? `0${n}` : String(n));
 
-// "Sentadillas 0:12 — Corvane". The time left is rounded up to whole seconds,
-// so an entry of 0:30 shows 0:30 at its start and 0:01 in its last second.
-export function windowTitle(name, leftMs) {
+// "Sentadillas 0:12": the entry and its time left, rounded up to whole
+// seconds, so an entry of 0:30 shows 0:30 at its start and 0:01 in its last
+// second.
+export function entryAndTimeLeft(name, leftMs) {
   const seconds = Math.ceil(Math.max(0, leftMs) / 1000);
-  const label = String(name).trim();
-  return `${label} ${Math.floor(seconds / 60)}:${pad(seconds % 60)} — ${APP_NAME}`;
+  return `${String(name).trim()} ${Math.floor(seconds / 60)}:${pad(seconds % 60)}`;
+}
+
+// "Sentadillas 0:12 — Corvane".
+export function windowTitle(name, leftMs) {
+  return `${entryAndTimeLeft(name, leftMs)} — ${APP_NAME}`;
+}
+
+// What the window says when the person comes back to a routine that paused
+// because the machine went to sleep: where it stopped, when it is known.
+export function sleepNoteText(current, entries) {
+  const where = current
+    ? ` en ${entryAndTimeLeft(entries[current.index].name, current.leftMs)}`
+    : '';
+  return `El equipo se suspendió durante la rutina: quedó en pausa${where}.`;
 }
 
 // The title for the timer's state: `current` is IntervalTimer.current(entries).

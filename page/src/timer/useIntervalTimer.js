@@ -5,13 +5,17 @@ import { createTicker } from './ticker.js';
 import { createSound, WARM_LEAD_MS } from './sound.js';
 import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
-import { titleFor } from './title.js';
+import { sleepNoteText, titleFor } from './title.js';
 import { shortcutFor } from './shortcuts.js';
 import { createNotifier } from './notify.js';
 import { invoke } from '../bridge.js';
 
 // Work that must not sit on a click's path: the page's next turn.
 const later = (fn) => setTimeout(fn, 0);
+
+// The desktop's word that the machine is about to sleep ({ sleeping: true })
+// or has woken ({ sleeping: false }), dispatched on the window.
+export const SLEEP_EVENT = 'corvane:sleep';
 
 // The page's one interval timer, bound to the current board entries.
 //
@@ -26,11 +30,28 @@ const later = (fn) => setTimeout(fn, 0);
 // `onPress(action, fresh)` runs after every accepted press ('play', with
 // `fresh` true from a stopped timer, 'pause' or 'reset'); `onTick(events,
 // timer, entries)` after every tick, also one with no events, once the tick's
-// own work is done.
+// own work is done. `onRunning(flag)` runs when a run begins (Play from a
+// stopped timer) or stops being one (Reset, the end). `tell(text)` tells the
+// person why a press was refused (the window's notes: an alert only while no
+// routine runs).
+//
+// A machine that sleeps mid-run pauses the routine where the sleep began, as
+// Pause would (`onPress('pause', false)` included), so the stopwatch and the
+// training log count no sleeping time; `onSleepNote(text)` then runs once the
+// machine is awake, with what the window should say.
 export function useIntervalTimer(
   entries,
   setRunning,
-  { onEvents = () => {}, onRunStart, onRunReset, onPress, onTick } = {},
+  {
+    onEvents = () => {},
+    onRunStart,
+    onRunReset,
+    onPress,
+    onTick,
+    onRunning,
+    tell,
+    onSleepNote,
+  } = {},
 ) {
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
@@ -47,6 +68,15 @@ export function useIntervalTimer(
     const hooks = { current: {} };
     const notifier = createNotifier();
     let awake = false;
+    let inRun = false;
+    let heldSleepNote = null; // said when the desktop says the machine woke
+
+    const followRun = () => {
+      const now = timer.phase === 'running' || timer.phase === 'paused';
+      if (now === inRun) return;
+      inRun = now;
+      hooks.current.onRunning?.(now);
+    };
 
     // The native side holds the screen awake exactly while the routine runs:
     // not paused, not idle after Reset, not finished.
@@ -86,6 +116,7 @@ export function useIntervalTimer(
       showTitle();
       notifier.handle(events, entriesRef.current, timer.cyclesLeft);
       keepAwake();
+      followRun();
       if (events.some((e) => e.type !== 'beep')) {
         redraw();
         onEventsRef.current(events, timer, entriesRef.current);
@@ -95,8 +126,8 @@ export function useIntervalTimer(
 
     const runner = createRunner({
       timer,
-      makeTicker: (onTick) => {
-        const ticker = createTicker(onTick);
+      makeTicker: (onTick, onSleep) => {
+        const ticker = createTicker(onTick, { onSleep });
         log = createTimerLog(() => ticker.kind);
         return ticker;
       },
@@ -105,18 +136,57 @@ export function useIntervalTimer(
       onChange: () => {
         display.set(timer.display);
         showTitle();
+        followRun();
         redraw();
         later(() => {
           arrangeSound();
           keepAwake();
         });
       },
+      onSleep: ({ asleep, sleptMs }) => {
+        console.log(`The machine slept during the routine (${Math.round(sleptMs)} ms): paused.`);
+        hooks.current.onPress?.('pause', false);
+        const text = sleepNoteText(timer.current(entriesRef.current), entriesRef.current);
+        if (asleep) heldSleepNote = text;
+        else hooks.current.onSleepNote?.(text);
+      },
     });
-    holder.current = { timer, runner, sound, display, onEventsRef, hooks, showTitle, notifier };
+
+    const handleSleepSignal = (event) => {
+      const sleeping = event?.detail?.sleeping;
+      if (sleeping === true) {
+        runner.sleep();
+      } else if (sleeping === false && heldSleepNote !== null) {
+        const text = heldSleepNote;
+        heldSleepNote = null;
+        hooks.current.onSleepNote?.(text);
+      }
+    };
+    holder.current = {
+      timer,
+      runner,
+      sound,
+      display,
+      onEventsRef,
+      hooks,
+      showTitle,
+      notifier,
+      handleSleepSignal,
+    };
   }
-  const { timer, runner, sound, display, onEventsRef, hooks, showTitle, notifier } = holder.current;
+  const {
+    timer,
+    runner,
+    sound,
+    display,
+    onEventsRef,
+    hooks,
+    showTitle,
+    notifier,
+    handleSleepSignal,
+  } = holder.current;
   onEventsRef.current = onEvents;
-  hooks.current = { onRunStart, onRunReset, onPress, onTick };
+  hooks.current = { onRunStart, onRunReset, onPress, onTick, onRunning, tell, onSleepNote };
 
   useEffect(() => {
     // The audio context is made once the page has settled, off any click's path.
@@ -127,9 +197,11 @@ export function useIntervalTimer(
       notifier.clear();
     };
     document.addEventListener('visibilitychange', catchUp);
+    window.addEventListener(SLEEP_EVENT, handleSleepSignal);
     return () => {
       clearTimeout(prepare);
       document.removeEventListener('visibilitychange', catchUp);
+      window.removeEventListener(SLEEP_EVENT, handleSleepSignal);
       runner.dispose();
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- timer, runner, sound and display live for the page's life
@@ -165,10 +237,12 @@ export function useIntervalTimer(
     // eslint-disable-next-line react-hooks/exhaustive-deps -- runner and showTitle live for the page's life
   }, [entries]);
 
-  // An accepted press is logged and sets the running flag; a refused one only alerts.
+  // An accepted press is logged and sets the running flag; a refused one is
+  // only told.
   function applyPress(result, running) {
     if (result.alert) {
-      window.alert(result.alert);
+      if (hooks.current.tell) hooks.current.tell(result.alert);
+      else window.alert(result.alert);
       return;
     }
     console.log('Tiempo guardado correctamente.');
