@@ -1,5 +1,5 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { trapFocus } from '../catalogue/focus.js';
+import { useEffect, useState } from 'preact/hooks';
+import { useDialog } from '../shell/dialog.js';
 import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
@@ -10,9 +10,7 @@ import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 // the overlay closes it, the focus goes back where it was.
 export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell }) {
   const [name, setName] = useState('');
-  const field = useRef(null);
-  const form = useRef(null);
-  const opener = useRef(null);
+  const { dialog, field, handleKeyDown } = useDialog(open, onClose);
   const { token, browser } = useMusic(music);
 
   // The playlists for the music pickers, read afresh each time the dialog
@@ -20,17 +18,6 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
   useEffect(() => {
     if (open && token) music.loadPlaylists();
   }, [open, token, music]);
-
-  useEffect(() => {
-    if (!open) return undefined;
-    opener.current = document.activeElement;
-    if (field.current) field.current.focus();
-    return () => {
-      const back = opener.current;
-      opener.current = null;
-      if (back && back.isConnected && typeof back.focus === 'function') back.focus();
-    };
-  }, [open]);
 
   if (!open) return null;
 
@@ -45,21 +32,12 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
     if (answer(kept.save(name))) setName('');
   }
 
-  function handleKeyDown(event) {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      onClose();
-    } else if (event.key === 'Tab' || event.code === 'Tab') {
-      trapFocus(event, form.current);
-    }
-  }
-
   return (
     <>
       <div class="bkg-dark" onClick={onClose} />
       <form
         id="form-routines"
-        ref={form}
+        ref={dialog}
         role="dialog"
         aria-modal="true"
         aria-labelledby="routines-title"

@@ -12,8 +12,7 @@
 // options), dropSoundtrackStart(), onUserVolume(listener).
 import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
-
-const succeeded = (answer) => answer.kind === null || answer.kind === 'empty';
+import { succeeded } from '../music/refusals.js';
 
 export const NOTE_TITLE = 'Música de la rutina';
 
