@@ -6,6 +6,7 @@
 #include "bridge/opener_scope.hpp"
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
+#include "storage/damaged_file.hpp"
 #include "storage/list_file.hpp"
 #include "storage/routines_file.hpp"
 #include "storage/training_log.hpp"
@@ -72,13 +73,41 @@ Result read_routines_text() {
   return Json(std::move(*text));
 }
 
-Result save_routines_text(const Call& call) {
+// The text is checked and handed to the file's one writer here, in arrival
+// order; the write (synced to disk) happens on a worker, once for a burst.
+Outcome save_routines_text(const Call& call) {
   auto text = string_argument(call, "text");
-  if (!text) return std::unexpected(text.error());
-  if (auto saved = storage::save_routines(*text); !saved) return std::unexpected(saved.error());
-  return Json(nullptr);
+  if (!text) return Result(std::unexpected(text.error()));
+  if (auto checked = storage::check_routines_text(*text); !checked) return Result(std::unexpected(checked.error()));
+  return Deferred{[job = storage::routines_writer().submit(std::move(*text))]() -> Result {
+    if (auto saved = job(); !saved) return std::unexpected(saved.error());
+    return Json(nullptr);
+  }};
 }
 
+// A kept file the page found damaged goes aside whole (never overwritten);
+// answers where the copy is. Only the files named here, never a path.
+Outcome set_aside_damaged_file(const Call& call) {
+  auto file = string_argument(call, "file");
+  if (!file) return Result(std::unexpected(file.error()));
+  auto aside = [name = *file]() -> Result {
+    auto path = storage::set_aside_damaged(name);
+    if (!path) return std::unexpected(path.error());
+    return Json(path->string());
+  };
+  // The list file's commands run here on the main thread, so nothing touches it meanwhile.
+  if (*file == "list.txt") return aside();
+  // The routines wait for the writes asked for before, in the file's own order.
+  if (*file == storage::kRoutinesFileName) {
+    return Deferred{[aside, turn = storage::routines_writer().take_turn()]() -> Result {
+      turn->wait();
+      auto outcome = aside();
+      turn->done();
+      return outcome;
+    }};
+  }
+  return Result(std::unexpected("not a kept file: " + *file));
+}
 Result keep_screen_awake(const Call& call, const AppHandle& app) {
   auto awake = bool_argument(call, "awake");
   if (!awake) return std::unexpected(awake.error());
@@ -87,11 +116,15 @@ Result keep_screen_awake(const Call& call, const AppHandle& app) {
 }
 
 Outcome append_training_log(const Call& call) {
-  // Synced to disk, so off the main thread.
-  return Deferred{[call]() -> Result {
+  // Synced to disk, so off the main thread; one append at a time, in the
+  // order the calls came, whatever order the workers start in.
+  return Deferred{[call, turn = storage::training_log_lane().take()]() -> Result {
+    turn->wait();
     auto record = string_argument(call, "record");
-    if (!record) return std::unexpected(record.error());
-    if (auto appended = storage::append_training_record(*record); !appended) return std::unexpected(appended.error());
+    auto appended = record ? storage::append_training_record(*record)
+                           : std::expected<void, std::string>(std::unexpected(record.error()));
+    turn->done();
+    if (!appended) return std::unexpected(appended.error());
     return Json(nullptr);
   }};
 }
@@ -205,6 +238,7 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "create_file_list") return create_list(call);
   if (name == "read_routines") return read_routines_text();
   if (name == "save_routines") return save_routines_text(call);
+  if (name == "set_aside_damaged_file") return set_aside_damaged_file(call);
   if (name == "keep_screen_awake") return keep_screen_awake(call, app);
   return Result(std::unexpected("Command " + name + " not found"));
 }
@@ -245,7 +279,11 @@ Outcome dispatch(const Call& call, const AppHandle& app) {
   }
 }
 
-void cancel_long_commands() { signin::cancel_active_attempts(); }
+void cancel_long_commands() {
+  signin::cancel_active_attempts();
+  // The window is closing: routines waiting for a burst to end are written now.
+  storage::routines_writer().write_pending_now();
+}
 
 std::string encode_answer(const Result& result) {
   Json envelope = result ? Json{{"ok", true}, {"value", *result}} : Json{{"ok", false}, {"error", result.error()}};

@@ -57,8 +57,9 @@ std::expected<std::string, std::string> string_argument(const Call& call, std::s
 // The same for a boolean argument.
 std::expected<bool, std::string> bool_argument(const Call& call, std::string_view key);
 
-// Ends every long command still running (a sign-in waiting for the browser);
-// each answers its call soon after. For the application's shutdown.
+// Ends every long command still running (a sign-in waiting for the browser)
+// and writes at once what waits to be written; each answers its call soon
+// after. For the application's shutdown.
 void cancel_long_commands();
 
 // The JSON text that carries an answer back to the page.

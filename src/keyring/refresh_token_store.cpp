@@ -10,7 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "storage/list_file.hpp"
+#include "storage/data_folder.hpp"
 #include "support/os_error.hpp"
 
 namespace corvane::keyring {

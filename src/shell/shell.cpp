@@ -17,7 +17,7 @@
 #include "shell/scheme.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
-#include "storage/list_file.hpp"
+#include "storage/data_folder.hpp"
 
 namespace corvane::shell {
 

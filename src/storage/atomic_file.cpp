@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "storage/whole_file.hpp"
 #include "support/os_error.hpp"
 #include "support/unique_fd.hpp"
 
@@ -19,20 +20,6 @@ namespace corvane::storage {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::expected<void, std::string> write_all(int fd, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_os_error_text());
-    }
-    if (n == 0) return std::unexpected("failed to write whole buffer");
-    written += static_cast<size_t>(n);
-  }
-  return {};
-}
 
 // Temporary files are named ".list:" + 6 random letters. A ":" can be in no
 // stored file's name, so the clean-up below can never take a stored file for one.
@@ -116,26 +103,6 @@ std::expected<void, std::string> replace_file(const fs::path& dir, const std::st
   if (::fsync(dir_fd.get()) != 0) return std::unexpected(last_os_error_text());
   if (::close(fd.release()) != 0) return std::unexpected(last_os_error_text());
   return {};
-}
-
-std::expected<std::optional<std::string>, std::string> read_whole_file(const fs::path& path) {
-  support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return std::unexpected(last_os_error_text());
-  }
-  std::string text;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_os_error_text());
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  return std::optional<std::string>(std::move(text));
 }
 
 }  // namespace corvane::storage

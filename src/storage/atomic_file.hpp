@@ -1,7 +1,6 @@
 #pragma once
 #include <expected>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace corvane::storage {
@@ -13,8 +12,5 @@ namespace corvane::storage {
 // Failures answer the operating system's error text.
 std::expected<void, std::string> replace_file(const std::filesystem::path& dir, const std::string& name,
                                               const std::string& text);
-
-// The whole content of a file; no value when it does not exist.
-std::expected<std::optional<std::string>, std::string> read_whole_file(const std::filesystem::path& path);
 
 }  // namespace corvane::storage

@@ -3,10 +3,21 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/atomic_file.hpp"
-#include "storage/list_file.hpp"
+#include "storage/data_folder.hpp"
+#include "storage/whole_file.hpp"
 #include "support/utf8.hpp"
 
 namespace corvane::storage {
+
+namespace {
+
+std::expected<void, std::string> write_routines(const std::string& text) {
+  auto dir = ensure_app_data_dir();
+  if (!dir) return std::unexpected(dir.error());
+  return replace_file(*dir, kRoutinesFileName, text);
+}
+
+}  // namespace
 
 std::expected<std::string, std::string> read_routines() {
   auto dir = app_data_dir();
@@ -19,17 +30,23 @@ std::expected<std::string, std::string> read_routines() {
   return std::move(*content);
 }
 
-std::expected<void, std::string> save_routines(const std::string& text) {
+std::expected<void, std::string> check_routines_text(const std::string& text) {
   if (text.size() > kMaxRoutinesSize) {
     return std::unexpected("routines text larger than " + std::to_string(kMaxRoutinesSize) + " bytes");
   }
-  // Only a whole JSON object is stored, so a broken write from the page can
-  // never replace good routines with something unreadable.
   const auto parsed = nlohmann::json::parse(text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) return std::unexpected("routines must be a JSON object");
-  auto dir = ensure_app_data_dir();
-  if (!dir) return std::unexpected(dir.error());
-  return replace_file(*dir, kRoutinesFileName, text);
+  return {};
+}
+
+std::expected<void, std::string> save_routines(const std::string& text) {
+  if (auto checked = check_routines_text(text); !checked) return checked;
+  return write_routines(text);
+}
+
+CoalescingWriter& routines_writer() {
+  static CoalescingWriter writer(write_routines, kRoutinesQuiet, kRoutinesLongest);
+  return writer;
 }
 
 }  // namespace corvane::storage

@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <nlohmann/json.hpp>
 
-#include "storage/atomic_file.hpp"
-#include "storage/list_file.hpp"
+#include "storage/data_folder.hpp"
+#include "storage/whole_file.hpp"
 #include "support/os_error.hpp"
 #include "support/unique_fd.hpp"
 
@@ -41,18 +40,16 @@ std::expected<void, std::string> append_training_record(const std::string& recor
     return std::unexpected(last_os_error_text());
   }
   if (last != '\n') line.insert(line.begin(), '\n');
-  // One write call: with O_APPEND the line lands whole after what is there.
-  std::size_t written = 0;
-  while (written < line.size()) {
-    const ssize_t n = ::write(fd.get(), line.data() + written, line.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(last_os_error_text());
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  // With O_APPEND each write lands after what is there; this writer is the
+  // file's only one, so the line's pieces (if the system cuts it) stay together.
+  if (auto written = write_all(fd.get(), line); !written) return std::unexpected(written.error());
   if (::fsync(fd.get()) != 0) return std::unexpected(last_os_error_text());
   return {};
+}
+
+InOrder& training_log_lane() {
+  static InOrder lane;
+  return lane;
 }
 
 std::expected<std::string, std::string> read_training_log() {

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
+import { waitFor } from './lib/wait.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -287,8 +288,15 @@ describe('routines are kept', () => {
     await openRoutines();
     await app.driver.findElement({ css: '.btn-delete-routine' }).click();
     assert.deepEqual(await listed(), []);
-    const stored = JSON.parse(
-      await readFile(path.join(app.dirs.data, 'com.corvane.app', 'routines.json'), 'utf8'),
+    // Saves are written off the window's thread, once a burst of changes ends.
+    const file = path.join(app.dirs.data, 'com.corvane.app', 'routines.json');
+    const stored = await waitFor(
+      async () => {
+        const kept = JSON.parse(await readFile(file, 'utf8'));
+        return kept.routines.length === 0 && kept;
+      },
+      10000,
+      'the deletion in routines.json',
     );
     assert.deepEqual(stored.routines, []);
   });

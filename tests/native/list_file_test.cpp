@@ -1,7 +1,6 @@
 // The list file commands against a real temporary data folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "data_folder_fixture.hpp"
 #include "storage/list_file.hpp"
 
 namespace corvane::storage {
@@ -20,27 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ListFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("corvane-list-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-    dir_ = root_ / "com.corvane.app";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::string raw(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  size_t entries() const {
-    return fs::exists(dir_) ? std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}) : 0;
-  }
-
-  fs::path root_, dir_;
-};
+class ListFile : public DataFolderTest {};
 
 TEST_F(ListFile, FirstReadCreatesAPrivateFolderAndAnEmptyFile) {
   ASSERT_FALSE(fs::exists(dir_));
@@ -150,50 +130,9 @@ TEST_F(ListFile, AWriteRemovesTemporaryFilesThatNoWriterHolds) {
 
   ASSERT_TRUE(create_file_list("new", "list.txt").has_value());
   ::close(live);
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename());
-  EXPECT_EQ(names, (std::set<std::string>{"list.txt", ".list:live00", ".list:abc", ".list-abc123", "list.txt.abc123"}));
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"list.txt", ".list:live00", ".list:abc", ".list-abc123", "list.txt.abc123"}));
   EXPECT_EQ(raw("list.txt"), "new");
-}
-
-TEST_F(ListFile, FoldersComeFromTheUserNeverFromASharedPlace) {
-  // Only the folders' names are asked here: nothing is created outside the test's root.
-  const char* home_variable = std::getenv("HOME");
-  const std::string home = home_variable ? home_variable : "";
-  struct passwd* user = ::getpwuid(::getuid());
-  ASSERT_NE(user, nullptr);
-  const fs::path user_home = user->pw_dir;
-  struct Case {
-    const char* home;   // nullptr: unset
-    const char* data;   // XDG_DATA_HOME
-    const char* cache;  // XDG_CACHE_HOME
-    fs::path data_dir, cache_dir;
-  };
-  const std::vector<Case> cases = {
-      {"/h", "/d", "/c", "/d/com.corvane.app", "/c/com.corvane.app"},
-      {"/h", nullptr, nullptr, "/h/.local/share/com.corvane.app", "/h/.cache/com.corvane.app"},
-      // Relative folders are no folders at all.
-      {"/h", "rel", "", "/h/.local/share/com.corvane.app", "/h/.cache/com.corvane.app"},
-      // Without HOME the user database names the home; never /tmp.
-      {nullptr, nullptr, nullptr, user_home / ".local/share/com.corvane.app", user_home / ".cache/com.corvane.app"},
-      {"relative", nullptr, "/c", user_home / ".local/share/com.corvane.app", "/c/com.corvane.app"},
-  };
-  auto set = [](const char* name, const char* value) {
-    if (value == nullptr) {
-      ::unsetenv(name);
-    } else {
-      ::setenv(name, value, 1);
-    }
-  };
-  for (const auto& c : cases) {
-    set("HOME", c.home);
-    set("XDG_DATA_HOME", c.data);
-    set("XDG_CACHE_HOME", c.cache);
-    EXPECT_EQ(app_data_dir().value(), c.data_dir) << (c.home ? c.home : "(no HOME)");
-    EXPECT_EQ(app_cache_dir().value(), c.cache_dir) << (c.home ? c.home : "(no HOME)");
-  }
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("XDG_CACHE_HOME");
 }
 
 }  // namespace

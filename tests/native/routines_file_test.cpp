@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "bridge/commands.hpp"
+#include "data_folder_fixture.hpp"
 #include "storage/list_file.hpp"
 #include "storage/routines_file.hpp"
 
@@ -17,28 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RoutinesFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("corvane-routines-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-    dir_ = root_ / "com.corvane.app";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  std::string raw(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  void put(const std::string& name, const std::string& bytes) {
-    fs::create_directories(dir_);
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-
-  fs::path root_, dir_;
-};
+class RoutinesFile : public DataFolderTest {};
 
 TEST_F(RoutinesFile, NothingStoredReadsEmptyAndCreatesNothing) {
   auto text = read_routines();
@@ -106,14 +84,21 @@ TEST_F(RoutinesFile, NotUtf8IsAnError) {
 
 TEST_F(RoutinesFile, CommandsThroughTheBridge) {
   bridge::AppHandle app;
+  // A save is written on a worker (the transport's); run it here.
   auto call = [&](const char* name, bridge::Json args) {
-    return std::get<bridge::Result>(bridge::dispatch(bridge::Call{name, std::move(args)}, app));
+    auto outcome = bridge::dispatch(bridge::Call{name, std::move(args)}, app);
+    if (auto* deferred = std::get_if<bridge::Deferred>(&outcome)) return deferred->run();
+    return std::get<bridge::Result>(outcome);
   };
   auto empty = call("read_routines", bridge::Json::object());
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, "");
   ASSERT_TRUE(call("save_routines", {{"text", R"({"board":{}})"}}));
   EXPECT_EQ(*call("read_routines", bridge::Json::object()), R"({"board":{}})");
+  // Refusals answer at once, on the thread the call came on.
+  auto refused = bridge::dispatch(bridge::Call{"save_routines", bridge::Json{{"text", "[]"}}}, app);
+  ASSERT_TRUE(std::holds_alternative<bridge::Result>(refused));
+  EXPECT_EQ(std::get<bridge::Result>(refused).error(), "routines must be a JSON object");
   auto missing = call("save_routines", bridge::Json::object());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(),

@@ -150,3 +150,85 @@ test('a failed call skips only its own operation', async () => {
   assert.equal(fs.text, 'x;b');
   assert.equal(errors.length, 1);
 });
+
+test('a list file that is not UTF-8 is set aside inside the queue, before any write; the catalogue starts empty', async () => {
+  const calls = [];
+  const told = [];
+  let moved = false;
+  let failMove = null;
+  const invoke = async (cmd, args) => {
+    calls.push(cmd);
+    if (cmd === 'read_file_list') {
+      if (!moved) throw 'stream did not contain valid UTF-8';
+      return '';
+    }
+    if (cmd === 'set_aside_damaged_file') {
+      assert.deepEqual(args, { file: 'list.txt' });
+      if (failMove) throw failMove;
+      moved = true;
+      return '/d/com.corvane.app/list.txt.damaged-20261216-154210';
+    }
+    return null;
+  };
+  const make = () =>
+    createCatalogueStore({
+      invoke,
+      session: fakeSession({ saveOnline: 'false' }),
+      tell: (text, { title }) => told.push([title, text]),
+    });
+
+  // The start-up's two loads, and a deletion asked for before they answered.
+  let store = make();
+  const loads = [store.load(), store.load()];
+  const del = store.replace([]);
+  assert.deepEqual(await Promise.all(loads), [[], []]);
+  await del;
+  assert.deepEqual(calls, [
+    'read_file_list',
+    'set_aside_damaged_file',
+    'read_file_list',
+    'create_file_list',
+  ]);
+  assert.equal(told.length, 1);
+  assert.match(told[0][1], /list\.txt.*list\.txt\.damaged-20261216-154210.*catálogo vacío/);
+
+  // Neither readable nor movable: nothing is written, and the person knows.
+  moved = false;
+  failMove = 'Permission denied (os error 13)';
+  calls.length = 0;
+  told.length = 0;
+  store = make();
+  const quiet = console.error;
+  console.error = () => {};
+  try {
+    assert.deepEqual(await store.load(), []);
+    await assert.rejects(store.replace([]));
+    await assert.rejects(store.add('a'));
+  } finally {
+    console.error = quiet;
+  }
+  assert.deepEqual(calls, ['read_file_list', 'set_aside_damaged_file']);
+  assert.equal(told.length, 1);
+  assert.match(told[0][1], /Permission denied/);
+});
+
+test('a change that does not reach the list file is told', async () => {
+  const fs = fakeNative('x');
+  const told = [];
+  const store = createCatalogueStore({
+    invoke: async (cmd, args) => {
+      if (cmd === 'create_file_list') throw 'No space left on device (os error 28)';
+      return fs.invoke(cmd, args);
+    },
+    session: fakeSession({ saveOnline: 'false' }),
+    tell: (text) => told.push(text),
+  });
+  const quiet = console.error;
+  console.error = () => {};
+  try {
+    await assert.rejects(store.add('a'));
+  } finally {
+    console.error = quiet;
+  }
+  assert.deepEqual(told, ['No se pudo guardar el catálogo: No space left on device (os error 28)']);
+});

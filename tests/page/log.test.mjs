@@ -265,3 +265,66 @@ test('a run the machine slept through pauses at the tick before the sleep and lo
     { ended: true, finishedEntries: 2, cyclesDone: 1, activeMs: 60_000 },
   ]);
 });
+test('a session the file did not get is not shown, and the person is told; appends go out in order', async () => {
+  const told = [];
+  const sent = [];
+  const answers = [];
+  const log = createTrainingLog({
+    console: { error: () => {} },
+    tell: (text, { title }) => told.push([title, text]),
+    invoke: (cmd, args) => {
+      if (cmd === 'read_training_log') return Promise.resolve('');
+      sent.push(JSON.parse(args.record).routine);
+      return new Promise((resolve, reject) => answers.push({ resolve, reject }));
+    },
+  });
+  await log.load();
+  const run = (routine) => ({
+    ended: true,
+    routine,
+    finishedEntries: 1,
+    cyclesDone: 1,
+    activeMs: 60_000,
+  });
+  const first = log.record(run('A'));
+  const second = log.record(run('B'));
+  await new Promise((r) => setTimeout(r, 0));
+  assert.deepEqual(sent, ['A'], 'the second append waits for the first');
+  assert.equal(log.records.length, 0, 'nothing shown before the file has it');
+  answers.shift().reject('No space left on device (os error 28)');
+  assert.equal(await first, null);
+  await new Promise((r) => setTimeout(r, 0));
+  answers.shift().resolve(null);
+  assert.equal((await second).routine, 'B');
+  assert.deepEqual(sent, ['A', 'B']);
+  assert.deepEqual(
+    log.records.map((r) => r.routine),
+    ['B'],
+  );
+  assert.deepEqual(told, [
+    [
+      'Registro',
+      'No se pudo guardar la sesión en el registro: No space left on device (os error 28)',
+    ],
+  ]);
+});
+
+test('damaged lines: a cut last line goes to the console only, others are told and left in the file', async () => {
+  const good = JSON.stringify(rec(local(2026, 12, 1), 3));
+  const rows = [
+    [`${good}\n{"at":"2026-12`, 0],
+    [`${good}\n{"at":"2026-12\n${good}\n`, 1],
+    [`hola\n${good}\n[1]\n`, 1],
+  ];
+  for (const [text, notes] of rows) {
+    const told = [];
+    const log = createTrainingLog({
+      console: { error: () => {} },
+      tell: (t) => told.push(t),
+      invoke: async () => text,
+    });
+    await log.load();
+    assert.equal(told.length, notes, text);
+    if (notes) assert.match(told[0], /training-log\.jsonl tal como están/);
+  }
+});

@@ -2,6 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   parseRoutines,
+  routinesDamage,
   serializeRoutines,
   snapshot,
   saveRoutine,
@@ -188,4 +189,115 @@ test('store: nothing written before the file was read; bursts merged; always the
     parseRoutines(native.stored).routines.map((r) => r.name),
     ['B'],
   );
+});
+
+test('a routines file that cannot be taken whole is damaged; odd values inside are not', () => {
+  const rows = [
+    ['', false],
+    ['{"board":null,"routines":[]}', false],
+    ['{"version":1}', false],
+    [JSON.stringify({ routines: [{ name: 'X', entries: [{ name: '' }, 7] }, null] }), false],
+    ['{"routines":[{"name":"Piernas",}]}', true], // one stray comma
+    ['{"board":', true],
+    ['[1]', true],
+    ['"text"', true],
+    ['null', true],
+    ['{"routines":{"name":"Piernas"}}', true],
+    ['{"routines":"Piernas"}', true],
+    ['{"board":[]}', true],
+    ['{"board":"x"}', true],
+  ];
+  for (const [text, damaged] of rows) assert.equal(routinesDamage(text) !== null, damaged, text);
+});
+
+// A native side for the store's start: what read_routines answers, whether
+// setting aside works; every call recorded in order.
+function startNative({ read, setAside = 'ok' }) {
+  const native = { calls: [], told: [] };
+  native.invoke = async (cmd, args) => {
+    native.calls.push(cmd === 'save_routines' ? [cmd, JSON.parse(args.text)] : [cmd, args]);
+    if (cmd === 'read_routines') {
+      if (read instanceof Error) throw read.message;
+      return read;
+    }
+    if (cmd === 'set_aside_damaged_file') {
+      if (setAside !== 'ok') throw setAside;
+      return '/d/com.corvane.app/routines.json.damaged-20261216-154210';
+    }
+    return null;
+  };
+  native.tell = (text, options) => native.told.push([options?.title, text]);
+  return native;
+}
+
+test('store: a damaged file is set aside before anything is written, and the person is told where', async () => {
+  const quiet = console.error;
+  console.error = () => {};
+  try {
+    for (const read of [
+      '{"routines":[{"name":"Piernas",}]}',
+      new Error('stream did not contain valid UTF-8'),
+    ]) {
+      const native = startNative({ read });
+      const store = createRoutineStore({ invoke: native.invoke, tell: native.tell });
+      assert.deepEqual(await store.load(), { board: null, routines: [] }, 'an empty start');
+      store.setBoard(board);
+      await store.flush();
+      assert.deepEqual(
+        native.calls.map(([cmd, args]) =>
+          cmd === 'save_routines' ? [cmd, args.board] : [cmd, args],
+        ),
+        [
+          ['read_routines', undefined],
+          ['set_aside_damaged_file', { file: 'routines.json' }],
+          ['save_routines', board],
+        ],
+      );
+      assert.equal(native.told.length, 1);
+      assert.match(
+        native.told[0][1],
+        /routines\.json.*\/d\/com\.corvane\.app\/routines\.json\.damaged-20261216-154210/,
+      );
+    }
+
+    // Neither readable nor movable (or unreadable for another reason): never written.
+    for (const [read, setAside] of [
+      ['{,}', 'Permission denied (os error 13)'],
+      [new Error('Permission denied (os error 13)'), 'ok'],
+    ]) {
+      const native = startNative({ read, setAside });
+      const store = createRoutineStore({ invoke: native.invoke, tell: native.tell });
+      await store.load();
+      store.setBoard(board);
+      await store.setRoutines([{ name: 'A', ...board }]);
+      await store.flush();
+      assert.equal(native.calls.filter(([cmd]) => cmd === 'save_routines').length, 0, String(read));
+      assert.equal(native.told.length, 1);
+      assert.match(native.told[0][1], /Permission denied/);
+    }
+  } finally {
+    console.error = quiet;
+  }
+});
+
+test('store: a save that fails is told in a note', async () => {
+  const told = [];
+  const quiet = console.error;
+  console.error = () => {};
+  const store = createRoutineStore({
+    invoke: async (cmd) => {
+      if (cmd === 'read_routines') return '';
+      throw 'No space left on device (os error 28)';
+    },
+    tell: (text) => told.push(text),
+  });
+  try {
+    await store.load();
+    await store.setRoutines([{ name: 'A', ...board }]);
+  } finally {
+    console.error = quiet;
+  }
+  assert.deepEqual(told, [
+    'No se pudieron guardar las rutinas: No space left on device (os error 28)',
+  ]);
 });

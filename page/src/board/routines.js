@@ -63,9 +63,28 @@ function readSnapshot(value) {
   };
 }
 
+// Why the stored text cannot be taken as the routines file, or null when it
+// can: not JSON, not an object, or a board or routine list of another kind.
+// Such a file is set aside before anything is written (routineStore.js).
+// Inside a routine or a board, odd values are read as parseRoutines says.
+export function routinesDamage(stored) {
+  if (!stored) return null;
+  let data;
+  try {
+    data = JSON.parse(stored);
+  } catch (error) {
+    return String(error);
+  }
+  if (!data || typeof data !== 'object' || Array.isArray(data)) return 'not a JSON object';
+  if (data.routines != null && !Array.isArray(data.routines)) return '"routines" is not a list';
+  if (data.board != null && (typeof data.board !== 'object' || Array.isArray(data.board)))
+    return '"board" is not an object';
+  return null;
+}
+
 // The stored text as { board, routines }. An empty text is a first start; a
-// text that cannot be read gives the same, with a console error (what cannot
-// be read is replaced by the next save).
+// text that cannot be read gives the same, with a console error (the store
+// sets such a file aside instead of writing over it).
 export function parseRoutines(stored) {
   const empty = { board: null, routines: [] };
   if (!stored) return empty;

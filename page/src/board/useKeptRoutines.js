@@ -11,12 +11,12 @@ import {
 } from './routines.js';
 import { createRoutineStore } from './routineStore.js';
 
-const store = createRoutineStore({ invoke });
-
 // The board kept across restarts, and the named routines ("Rutinas").
 // `timer` is the page's interval timer hook (cycle count and count-in switch);
-// `running` is the timer-running flag, while which the board cannot change.
-export function useKeptRoutines({ entries, setEntries, timer, running }) {
+// `running` is the timer-running flag, while which the board cannot change;
+// `tell(text, { title })` shows a note (a damaged file, a failed save).
+export function useKeptRoutines({ entries, setEntries, timer, running, tell }) {
+  const [store] = useState(() => createRoutineStore({ invoke, tell }));
   const [routines, setRoutines] = useState([]);
   const [loaded, setLoaded] = useState(false);
   const entriesRef = useRef(entries);
@@ -46,7 +46,7 @@ export function useKeptRoutines({ entries, setEntries, timer, running }) {
   const { cycleCount, countIn } = timer.timer;
   useEffect(() => {
     if (loaded) store.setBoard(snapshot(entries, cycleCount, countIn));
-  }, [loaded, entries, cycleCount, countIn]);
+  }, [store, loaded, entries, cycleCount, countIn]);
 
   function update(next) {
     setRoutines(next);

@@ -1,7 +1,12 @@
 // The catalogue's list file access. Every read-modify-write of the file runs in
 // a queue, one after another in the order they were asked for, so a quick add
 // followed by a delete cannot lose either change. A failed step is logged and
-// skips the rest of its own operation only; the queue goes on.
+// skips the rest of its own operation only; the queue goes on, and a change
+// that did not reach the file is told in a note (`tell(text, { title })`).
+//
+// A list file that is not UTF-8 is set aside at the start-up load, inside the
+// queue, so nothing writes it in between; the catalogue starts empty. While a
+// list file can be neither read nor set aside, nothing is written to it.
 
 import {
   LIST_FILE,
@@ -11,14 +16,52 @@ import {
   saveOnlineState,
   splitList,
 } from './listText.js';
+import { TITLE_NOT_SAVED, isNotUtf8, setAsideDamaged, tellUnreadable } from '../shell/keptFiles.js';
 
-export function createCatalogueStore({ invoke, session }) {
+export function createCatalogueStore({ invoke, session, tell = () => {} }) {
   let queue = Promise.resolve();
+  let unreadable = null; // why the file may not be written, while it may not
 
   function enqueue(job) {
     const run = queue.then(job);
     queue = run.catch((error) => console.error('List file error:', error));
     return run;
+  }
+
+  // A change of the catalogue: refused while the file may not be written, and
+  // told when it does not reach the file.
+  function change(job) {
+    return enqueue(async () => {
+      if (unreadable) throw new Error(`${LIST_FILE} cannot be read: ${unreadable}`);
+      try {
+        await job();
+      } catch (error) {
+        tell(`No se pudo guardar el catálogo: ${String(error)}`, { title: TITLE_NOT_SAVED });
+        throw error;
+      }
+    });
+  }
+
+  async function read() {
+    try {
+      const text = await invoke('read_file_list', { nameFile: LIST_FILE });
+      unreadable = null;
+      return splitList(text);
+    } catch (error) {
+      if (!isNotUtf8(error)) {
+        if (!unreadable) tellUnreadable(tell, LIST_FILE, error);
+        unreadable = String(error);
+        throw error;
+      }
+      const moved = await setAsideDamaged({
+        invoke,
+        tell,
+        file: LIST_FILE,
+        startsWith: 'un catálogo vacío',
+      });
+      unreadable = moved ? null : String(error);
+      return [];
+    }
   }
 
   const flag = () => saveOnlineState(session.getItem(SAVE_ONLINE_KEY));
@@ -36,15 +79,13 @@ export function createCatalogueStore({ invoke, session }) {
         return Promise.resolve(null);
       }
       if (state === 'on') return Promise.resolve(apply([]));
-      return enqueue(async () =>
-        apply(splitList(await invoke('read_file_list', { nameFile: LIST_FILE }))),
-      );
+      return enqueue(async () => apply(await read()));
     },
 
     // Appends one name to the file's current text.
     add(name) {
       if (flag() === 'on') return Promise.resolve();
-      return enqueue(async () => {
+      return change(async () => {
         const text = await invoke('read_file_list', { nameFile: LIST_FILE });
         await invoke('create_file_list', { text: appendToList(text, name), nameFile: LIST_FILE });
       });
@@ -56,7 +97,7 @@ export function createCatalogueStore({ invoke, session }) {
     replace(names) {
       if (flag() === 'on') return Promise.resolve();
       const current = typeof names === 'function' ? names : () => names;
-      return enqueue(() =>
+      return change(() =>
         invoke('create_file_list', { text: joinList(current()), nameFile: LIST_FILE }),
       );
     },

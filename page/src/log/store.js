@@ -1,9 +1,27 @@
 // The training log through the native commands: records are appended one
 // line at a time; reading takes the whole file and skips damaged lines.
+//
+// The log is only ever appended to, so a line that cannot be read is skipped
+// and stays in the file as it is: nothing the app does later writes over it.
+// A single damaged last line is what a crash leaves (console only); other
+// damaged lines are told in a note (`tell(text, { title })`). A session shows
+// in the Registro only once the file has it; a failed append is told instead.
 import { lastSessions, makeRecord, parseLog, shouldRecord, toCsv } from './model.js';
 
-export function createTrainingLog({ invoke, console, now = () => Date.now() }) {
+export const LOG_FILE = 'training-log.jsonl';
+const TITLE = 'Registro';
+
+// The number of the last line that holds anything.
+function lastLineNumber(text) {
+  const lines = (text ?? '').split('\n');
+  let last = lines.length;
+  while (last > 0 && lines[last - 1].trim() === '') last -= 1;
+  return last;
+}
+
+export function createTrainingLog({ invoke, console, tell = () => {}, now = () => Date.now() }) {
   let records = [];
+  let appending = Promise.resolve(); // appends go out one after another
   const listeners = new Set();
   const emit = () => {
     for (const listener of listeners) listener();
@@ -19,29 +37,49 @@ export function createTrainingLog({ invoke, console, now = () => Date.now() }) {
     },
 
     async load() {
-      const { records: read, damaged } = parseLog(await invoke('read_training_log'));
+      let text;
+      try {
+        text = await invoke('read_training_log');
+      } catch (error) {
+        tell(`No se pudo leer el registro de entrenamiento (${String(error)}).`, { title: TITLE });
+        throw error;
+      }
+      const { records: read, damaged } = parseLog(text);
       if (damaged.length > 0) {
         console.error(
           `Registro de entrenamiento: se omitieron líneas dañadas (${damaged.join(', ')})`,
         );
+        const cutShort = damaged.length === 1 && damaged[0] === lastLineNumber(text);
+        if (!cutShort) {
+          tell(
+            `El registro de entrenamiento tiene ${damaged.length === 1 ? 'una línea que no se puede leer' : `${damaged.length} líneas que no se pueden leer`} (${damaged.join(', ')}): se omiten y quedan en ${LOG_FILE} tal como están.`,
+            { title: TITLE },
+          );
+        }
       }
       records = read;
       emit();
       return records;
     },
 
-    // Records the run that just ended, if it counts; the in-memory list
-    // shows it at once, the file gets it in the background.
+    // Records the run that just ended, if it counts; it shows in the list once
+    // the file has it. Answers the record, or null (not counted, or not kept).
     async record(run) {
       if (!shouldRecord(run)) return null;
       const record = makeRecord({ ...run, at: now() });
-      records = [...records, record];
-      emit();
+      const appended = appending.then(() =>
+        invoke('append_training_log', { record: JSON.stringify(record) }),
+      );
+      appending = appended.catch(() => {});
       try {
-        await invoke('append_training_log', { record: JSON.stringify(record) });
+        await appended;
       } catch (error) {
         console.error('Registro de entrenamiento: no se pudo guardar', String(error));
+        tell(`No se pudo guardar la sesión en el registro: ${String(error)}`, { title: TITLE });
+        return null;
       }
+      records = [...records, record];
+      emit();
       return record;
     },
 

@@ -26,12 +26,19 @@ import { createNotes } from './notes.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
 
-const catalogueStore = createCatalogueStore({ invoke, session: window.sessionStorage });
-const trainingLog = createTrainingLog({ invoke, console: window.console });
-const catalogue = createCatalogue();
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
 const tell = notes.tell;
+// What the kept files' stores have to say (a damaged file, a failed save) comes
+// from the background: always a note.
+const tellKept = (text, { title } = {}) => notes.show(text, { title });
+const catalogueStore = createCatalogueStore({
+  invoke,
+  session: window.sessionStorage,
+  tell: tellKept,
+});
+const trainingLog = createTrainingLog({ invoke, console: window.console, tell: tellKept });
+const catalogue = createCatalogue();
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -81,6 +88,7 @@ export function App() {
     setEntries: setDroppedItems,
     timer,
     running: currentRunning,
+    tell: tellKept,
   });
 
   // A run that ended or was reset goes to the training log under the name of

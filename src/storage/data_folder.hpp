@@ -1,0 +1,27 @@
+#pragma once
+// Where the application keeps its files: the per-user data folder (the list,
+// the routines, the training log, the kept sign-in, the web view's storage)
+// and the cache folder.
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace corvane::storage {
+
+// The application's identifier; it names the per-user folders.
+inline constexpr const char* kAppIdentifier = "com.corvane.app";
+
+// $XDG_DATA_HOME/com.corvane.app, or ~/.local/share/com.corvane.app, where the home
+// is $HOME or, when that is unset or relative, the user database's entry. Fails
+// with "unknown path" when no absolute folder can be named (never falls back to
+// a shared folder).
+std::expected<std::filesystem::path, std::string> app_data_dir();
+
+// The same for the cache: $XDG_CACHE_HOME/com.corvane.app or ~/.cache/com.corvane.app.
+std::expected<std::filesystem::path, std::string> app_cache_dir();
+
+// app_data_dir(), created with its missing parents (readable by the user only)
+// when it does not exist yet.
+std::expected<std::filesystem::path, std::string> ensure_app_data_dir();
+
+}  // namespace corvane::storage
