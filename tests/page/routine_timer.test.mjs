@@ -3,13 +3,14 @@ import assert from 'node:assert/strict';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
 import { ALERT_EMPTY_FIELDS } from '../../page/src/timer/model.js';
 import { APP_NAME } from '../../page/src/timer/title.js';
+import { handTicker } from './timer_fakes.mjs';
 
 // The timer's owner with every outside piece faked: a clock and a ticker
-// woken by hand, a silent sound, the window's title and the screen-awake
+// woken by hand (`rig.runUntil(ms)`), a silent sound, the window's title and the screen-awake
 // requests recorded. `seen` lists the announcements and the reactions in the
 // order they came.
 function makeRig(entries, { cycles = '1', countIn = false, withTell = true } = {}) {
-  const rig = { t: 0, wakeAt: null, entries, seen: [], titles: [], awake: [], alerts: [] };
+  const rig = { t: 0, entries, seen: [], titles: [], awake: [], alerts: [] };
   const reactions = {
     onRunStart: () => rig.seen.push('start'),
     onRunReset: (cycleMs) => rig.seen.push(`reset ${cycleMs}`),
@@ -26,13 +27,7 @@ function makeRig(entries, { cycles = '1', countIn = false, withTell = true } = {
     now: () => rig.t,
     sound: { play: () => 'played', hold() {}, release() {}, prepare() {} },
     notifier: { handle() {}, clear() {} },
-    makeTicker: (onTick) => {
-      rig.onTick = onTick;
-      return {
-        stop: () => (rig.wakeAt = null),
-        wakeIn: (ms) => (rig.wakeAt = rig.t + ms),
-      };
-    },
+    makeTicker: handTicker(rig),
     page: {
       hidden: () => false,
       setTitle: (text) => rig.titles.push(text),
@@ -45,15 +40,6 @@ function makeRig(entries, { cycles = '1', countIn = false, withTell = true } = {
   rig.timer.setCycleText(cycles);
   rig.timer.setCountIn(countIn);
   rig.seen.length = 0;
-  // Runs the wake-ups due until `limit` ms.
-  rig.runUntil = (limit) => {
-    while (rig.wakeAt !== null && rig.wakeAt <= limit) {
-      rig.t = rig.wakeAt;
-      rig.wakeAt = null;
-      rig.onTick();
-    }
-    rig.t = limit;
-  };
   rig.take = () => rig.seen.splice(0);
   return rig;
 }

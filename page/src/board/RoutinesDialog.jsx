@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useDialog } from '../shell/dialog.js';
+import { DialogForm, NameField } from '../shell/DialogForm.jsx';
 import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
@@ -10,7 +10,6 @@ import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 // the overlay closes it, the focus goes back where it was.
 export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell }) {
   const [name, setName] = useState('');
-  const { dialog, field, handleKeyDown } = useDialog(open, onClose);
   const { token, browser } = useMusic(music);
 
   // The playlists for the music pickers, read afresh each time the dialog
@@ -35,27 +34,17 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
   return (
     <>
       <div class="bkg-dark" onClick={onClose} />
-      <form
+      <DialogForm
         id="form-routines"
-        ref={dialog}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="routines-title"
+        labelledBy="routines-title"
         onSubmit={handleSave}
-        onKeyDown={handleKeyDown}
+        onClose={onClose}
       >
         <h2 id="routines-title">Rutinas</h2>
         <div class="routines-save">
           <label for="routine-name">Guardar el tablero como</label>
           <div>
-            <input
-              id="routine-name"
-              type="text"
-              autocomplete="off"
-              ref={field}
-              value={name}
-              onInput={(e) => setName(e.currentTarget.value)}
-            />
+            <NameField id="routine-name" value={name} onInput={setName} />
             <button type="submit" class="btn-save-routine">
               Guardar
             </button>
@@ -103,7 +92,7 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
           <p class="routines-music-note">{browser.playlistsNote}</p>
         )}
         <DipSetting dip={soundtrack.dip} onChange={soundtrack.setDip} />
-      </form>
+      </DialogForm>
     </>
   );
 }

@@ -9,18 +9,20 @@
 // still present, kept at the end. Without that the new item would vanish from
 // the screen while the file keeps it.
 
+import { createAnnouncer } from '../shell/announcer.js';
+
 export function createCatalogue() {
   let items = []; // { name } objects: identity tells local additions apart
   let names = []; // the names of `items`, one array per change
   let loads = 0; // loads outstanding
   let added = []; // items added while a load was outstanding
-  const listeners = new Set();
+  const { subscribe, announce } = createAnnouncer();
 
   // Each change answers the new names, as the announcement does.
   function change(next) {
     items = next;
     names = items.map((item) => item.name);
-    for (const listener of listeners) listener();
+    announce();
     return names;
   }
 
@@ -29,10 +31,7 @@ export function createCatalogue() {
       return names;
     },
 
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe,
 
     beginLoad() {
       loads += 1;

@@ -1,10 +1,5 @@
-// The page's dialogs (the add-item form, "Rutinas") keep the keyboard while
-// open: the first field takes the focus, Tab and Shift+Tab cycle inside the
-// dialog, Escape closes it, and on closing the focus goes back to where it was
-// when the dialog opened.
-import { useEffect, useRef } from 'preact/hooks';
-
-const FOCUSABLE =
+// Keeping Tab and Shift+Tab inside a dialog (DialogForm.jsx).
+export const FOCUSABLE =
   'input:not([disabled]), button:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
 // Which element should take the focus instead of the browser's choice, or null
@@ -29,33 +24,4 @@ export function trapFocus(event, container) {
     event.preventDefault();
     target.focus();
   }
-}
-
-// The focus handling of one dialog. Answers the refs for the dialog's element
-// (`dialog`) and the field that takes the focus (`field`), and the dialog's
-// keydown handler. `onClose` runs on Escape.
-export function useDialog(open, onClose) {
-  const dialog = useRef(null);
-  const field = useRef(null);
-
-  useEffect(() => {
-    if (!open) return undefined;
-    const opener = document.activeElement;
-    if (field.current) field.current.focus();
-    return () => {
-      if (opener && opener.isConnected && typeof opener.focus === 'function') opener.focus();
-    };
-  }, [open]);
-
-  function handleKeyDown(event) {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      onClose();
-    } else if (event.key === 'Tab' || event.code === 'Tab') {
-      // (This web view reports Shift+Tab with the key "Unidentified".)
-      trapFocus(event, dialog.current);
-    }
-  }
-
-  return { dialog, field, handleKeyDown };
 }

@@ -45,6 +45,7 @@ import { createFeed } from './feed.js';
 import { sleepNoteText, titleFor } from './title.js';
 import { createNotifier } from './notify.js';
 import { invoke } from '../bridge.js';
+import { createAnnouncer } from '../shell/announcer.js';
 
 // Everything outside the page's logic can be replaced, for tests.
 const browser = {
@@ -68,16 +69,12 @@ export function createRoutineTimer({
 }) {
   const model = new IntervalTimer({ now });
   const display = createFeed(model.display);
-  const listeners = new Set();
+  const { subscribe, announce } = createAnnouncer();
   let log = null;
   let title = null;
   let awake = false;
   let inRun = false;
   let heldSleepNote = null; // said when the desktop says the machine woke
-
-  const announce = () => {
-    for (const listener of listeners) listener();
-  };
 
   const followRun = () => {
     const now = model.phase === 'running' || model.phase === 'paused';
@@ -172,10 +169,7 @@ export function createRoutineTimer({
     model,
     display,
 
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe,
 
     // A run was started and not reset since (also once it has ended): the
     // board is left as it is meanwhile.
