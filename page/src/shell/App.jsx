@@ -47,7 +47,7 @@ export function App() {
   const [token, setToken] = useState(null);
   useEffect(() => notes.setRunning(currentRunning), [currentRunning]);
   const [music] = useState(() =>
-    createMusicPanel({ env: pageEnvironment(), setToken, setSettings }),
+    createMusicPanel({ env: pageEnvironment({ notes }), setToken, setSettings }),
   );
   const [soundtrack] = useState(() =>
     createSoundtrack({ music, storage: window.localStorage, console: window.console }),
