@@ -499,5 +499,33 @@ TEST(RefreshTokenStandIn, ASilentServiceIsGivenUpAfterTheWaitOrWhenInterrupted) 
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
+// A sign-in whose keyring never answers: after the bound it answers with its
+// token and says it could not be kept; the page's cancel ends the wait at once.
+TEST(RefreshTokenStandIn, ASignInDoesNotWaitForASilentKeyringWithoutBound) {
+  if (stand_in() != "silent") GTEST_SKIP() << "no silent keyring";
+  TempDir dir;
+  const std::string token = R"({"access_token":"A","token_type":"bearer","refresh_token":"R"})";
+  bridge::KeptSignInSettings bounded;
+  bounded.store = {.fallback_dir = dir.path(), .keyring_wait = std::chrono::milliseconds(300)};
+  bridge::KeptSignIn kept(bounded);
+  auto answer = kept.keep(kept.begin_decision(), "c", token, nullptr);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(*answer, R"({"access_token":"A","token_type":"bearer","keep_error":")" +
+                         std::string(keyring::kKeyringTimedOut) + R"("})");
+
+  bridge::KeptSignInSettings patient;
+  patient.store = {.fallback_dir = dir.path(), .keyring_wait = std::chrono::minutes(5)};
+  bridge::KeptSignIn waiting(patient);
+  signin::CancelSignal cancel;
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel.cancel();
+  });
+  auto cancelled = waiting.keep(waiting.begin_decision(), "c", token, &cancel);
+  canceller.join();
+  EXPECT_EQ(cancelled ? *cancelled : cancelled.error(), "Sign-in cancelled");
+  EXPECT_FALSE(fs::exists(dir.path() / "spotify-sign-in.json"));
+}
+
 }  // namespace
 }  // namespace corvane

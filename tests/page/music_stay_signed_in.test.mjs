@@ -149,15 +149,16 @@ function sessionRig({ stored = {}, refresh, login, forget = null, time }) {
     },
     invoke: (cmd) => {
       r.calls.push(cmd);
-      const answer = { refresh_spotify: refresh, login_spotify: login, forget_spotify: forget }[cmd];
+      const answer = { refresh_spotify: refresh, login_spotify: login, forget_spotify: forget }[
+        cmd
+      ];
       return answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer ?? null);
     },
     clientId: '0123456789abcdef0123456789abcdef',
     now: r.clock.now,
     clock: r.clock,
     alert: (text) => r.alerts.push(text),
-    tell: (text, options) =>
-      options?.background ? r.notes.push(text) : r.alerts.push(text),
+    tell: (text, options) => (options?.background ? r.notes.push(text) : r.alerts.push(text)),
     console: { log() {}, error() {} },
     setToken: (t) => {
       r.token = t;
@@ -300,7 +301,10 @@ test('a sign-in: its date is kept; one kept nowhere, or a file set aside, is sai
   assert.deepEqual(kept.notes, []);
 
   const lost = sessionRig({
-    login: login({ keep_error: 'Refused', set_aside: { file: '/d/f.json', copy: '/d/f.json.damaged-1' } }),
+    login: login({
+      keep_error: 'Refused',
+      set_aside: { file: '/d/f.json', copy: '/d/f.json.damaged-1' },
+    }),
     stored: { [CONSENT_KEY]: '5' },
   });
   await lost.session.handleSpotifyLogin();
@@ -316,11 +320,15 @@ test('a sign-in: its date is kept; one kept nowhere, or a file set aside, is sai
 });
 
 test('a damaged kept file at start-up, and a keyring that refuses the sign-out, are said in notes', async () => {
-  const r = sessionRig({ refresh: new Error('Kept sign-in set aside: /d/f.json\n/d/f.json.damaged-2') });
+  const r = sessionRig({
+    refresh: new Error('Kept sign-in set aside: /d/f.json\n/d/f.json.damaged-2'),
+  });
   r.session.restoreToken();
   await settle();
   assert.equal(r.token, undefined);
-  assert.deepEqual(r.notes, [setAsideText('/d/f.json', '/d/f.json.damaged-2', { signedOut: true })]);
+  assert.deepEqual(r.notes, [
+    setAsideText('/d/f.json', '/d/f.json.damaged-2', { signedOut: true }),
+  ]);
 
   const s = sessionRig({
     stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) },

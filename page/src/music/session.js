@@ -30,7 +30,9 @@ export const notKeptText = (why) =>
 export const setAsideText = (file, copy, { signedOut }) =>
   `El archivo del inicio de sesión de Spotify (${file}) estaba dañado y no se podía leer. Se guardó ` +
   `aparte, sin cambios, como ${copy}.` +
-  (signedOut ? ' La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.' : '');
+  (signedOut
+    ? ' La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.'
+    : '');
 export const forgetFailedText = (why) =>
   `No se pudo borrar el inicio de sesión guardado de Spotify: ${why}. Vuelva a cerrar la sesión ` +
   'cuando el llavero del escritorio responda.';
