@@ -1,5 +1,6 @@
 #include "bridge/kept_sign_in.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -29,28 +30,38 @@ void add_set_aside(OrderedJson& result, const keyring::RefreshTokenStore& store)
 KeptSignIn::KeptSignIn(KeptSignInSettings settings) : settings_(std::move(settings)) {}
 
 KeptSignIn::Ticket KeptSignIn::begin_decision() {
-  const std::lock_guard lock(order_);
+  const std::lock_guard lock(tickets_);
   ++changes_;
   return ++decisions_;
 }
 
 KeptSignIn::Ticket KeptSignIn::begin_refresh() {
-  const std::lock_guard lock(order_);
+  const std::lock_guard lock(tickets_);
   return changes_;
 }
 
+// Writes go one at a time under `writes_`, which may be held through a
+// keyring call; the tickets have their own short lock, so that taking one on
+// the main thread never waits for the keyring.
 bool KeptSignIn::write_as_decision(Ticket ticket, const std::function<void()>& write) {
-  const std::lock_guard lock(order_);
-  if (written_ > ticket) return false;
+  const std::lock_guard serial(writes_);
+  {
+    const std::lock_guard lock(tickets_);
+    if (written_ > ticket) return false;
+  }
   write();
-  written_ = ticket;
+  const std::lock_guard lock(tickets_);
+  written_ = std::max(written_, ticket);
   ++changes_;
   return true;
 }
 
 bool KeptSignIn::write_as_refresh(Ticket ticket, const std::function<void()>& write) {
-  const std::lock_guard lock(order_);
-  if (changes_ != ticket) return false;
+  const std::lock_guard serial(writes_);
+  {
+    const std::lock_guard lock(tickets_);
+    if (changes_ != ticket) return false;
+  }
   write();
   return true;
 }

@@ -67,12 +67,13 @@ class KeptSignIn {
  private:
   keyring::RefreshTokenStore store(const signin::CancelSignal* cancel) const;
   std::int64_t now_ms() const;
-  // Run `write` under the order lock when the ticket still may write.
+  // Run `write`, one at a time, when the ticket still may write.
   bool write_as_decision(Ticket ticket, const std::function<void()>& write);
   bool write_as_refresh(Ticket ticket, const std::function<void()>& write);
 
   KeptSignInSettings settings_;
-  std::mutex order_;
+  std::mutex writes_;     // one write to the store at a time
+  std::mutex tickets_;    // the three counters below
   Ticket decisions_ = 0;  // tickets handed to sign-ins and sign-outs
   Ticket written_ = 0;    // the newest decision whose write was applied
   Ticket changes_ = 0;    // counts decisions started and written; a refresh's ticket
