@@ -156,14 +156,18 @@ Outcome login(const Call& call, const AppHandle& app) {
   // Registered here, on the main thread, so that a cancel the page sends right
   // after this call already finds the attempt.
   auto attempt = std::make_shared<signin::ActiveAttempt>();
+  // A sign-in decides what is kept unless a newer sign-in or sign-out does.
+  const auto ticket = kept_sign_in().begin_decision();
   // The arguments are decoded on the worker too, so the handler returns at once.
-  return Deferred{[call, app, attempt]() -> Result {
+  return Deferred{[call, app, attempt, ticket]() -> Result {
     auto client_id = string_argument(call, "clientId");
     if (!client_id) return std::unexpected(client_id.error());
     auto token =
         signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri, .cancel = attempt->signal()});
     if (!token) return std::unexpected(token.error());
-    return Json(keep_refresh_token(*client_id, *token));
+    auto result = kept_sign_in().keep(ticket, *client_id, *token, attempt->signal().get());
+    if (!result) return std::unexpected(result.error());
+    return Json(std::move(*result));
   }};
 }
 
@@ -226,8 +230,9 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "refresh_spotify") return refresh_spotify(call);
   if (name == "forget_spotify") return forget_spotify(call);
   if (name == "cancel_login_spotify") {
-    // Ends every waiting attempt at once; each one frees the port and answers "Sign-in cancelled".
-    signin::cancel_active_attempts();
+    // Ends every waiting sign-in at once (the browser, the token request, the
+    // keyring); each one frees the port and answers "Sign-in cancelled".
+    signin::cancel_active_attempts(signin::CancelReach::SignIns);
     return Result(Json(nullptr));
   }
   if (name == "read_file_list") return read_list(call);
@@ -280,7 +285,7 @@ Outcome dispatch(const Call& call, const AppHandle& app) {
 }
 
 void cancel_long_commands() {
-  signin::cancel_active_attempts();
+  signin::cancel_active_attempts(signin::CancelReach::All);
   // The window is closing: routines waiting for a burst to end are written now.
   storage::routines_writer().write_pending_now();
 }

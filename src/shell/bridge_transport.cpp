@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 
@@ -15,6 +18,13 @@
 #include "shell/shell.hpp"
 
 namespace corvane::shell {
+
+namespace {
+
+// How long the closing window waits for the commands still running.
+constexpr std::chrono::milliseconds kShutDownWait{1500};
+
+}  // namespace
 
 struct BridgeTransport::Workers {
   std::map<std::thread::id, std::thread> running;
@@ -132,8 +142,20 @@ void BridgeTransport::shut_down() {
   bridge::cancel_long_commands();
   // Workers answer through the main loop, and a sign-in may be waiting for
   // the main thread to open the browser: serve the loop until the last
-  // worker has delivered its answer and been joined.
-  while (!workers_->running.empty()) g_main_context_iteration(nullptr, TRUE);
+  // worker has delivered its answer and been joined, but not for long. A
+  // cancelled request or keyring call ends within about a second; whatever
+  // is still running then must not keep the process (and its one-instance
+  // name) alive after the window has gone.
+  const gint64 deadline = g_get_monotonic_time() + kShutDownWait.count() * 1000;
+  while (!workers_->running.empty() && g_get_monotonic_time() < deadline) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10'000);
+  }
+  if (workers_->running.empty()) return;
+  std::fprintf(stderr, "Corvane: %zu command(s) still running at exit were abandoned\n", workers_->running.size());
+  // Their threads would otherwise run on under the process's exit-time
+  // clean-up (static destructors, the TLS library's own): leave at once.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace corvane::shell

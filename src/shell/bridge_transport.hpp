@@ -21,9 +21,11 @@ class BridgeTransport {
   Shell& shell() { return shell_; }
 
   // Ends the long commands still running on workers (a sign-in waiting for
-  // the browser) and waits until every worker has finished, so that none
-  // outlives the window or runs under the process's exit-time clean-up.
-  // Called on the main thread once the window has closed.
+  // the browser, a refresh, a keyring call) and waits until every worker has
+  // finished, so that none outlives the window or runs under the process's
+  // exit-time clean-up. The wait is bounded (1.5 s): a worker still running
+  // then ends the process at once. Called on the main thread once the window
+  // has closed.
   void shut_down();
 
   struct Workers;  // the worker threads of long commands; main thread only

@@ -12,7 +12,7 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::vector<std::shared_ptr<CancelSignal>> signals;
+  std::vector<std::pair<std::shared_ptr<CancelSignal>, AttemptKind>> signals;
 };
 
 Registry& registry() {
@@ -33,23 +33,28 @@ void CancelSignal::cancel() noexcept {
   }
 }
 
-ActiveAttempt::ActiveAttempt() : signal_(std::make_shared<CancelSignal>()) {
+ActiveAttempt::ActiveAttempt(AttemptKind kind) : signal_(std::make_shared<CancelSignal>()), kind_(kind) {
   auto& r = registry();
   const std::lock_guard lock(r.mutex);
-  r.signals.push_back(signal_);
+  r.signals.emplace_back(signal_, kind_);
 }
 
 ActiveAttempt::~ActiveAttempt() {
   auto& r = registry();
   const std::lock_guard lock(r.mutex);
-  std::erase(r.signals, signal_);
+  std::erase_if(r.signals, [this](const auto& entry) { return entry.first == signal_; });
 }
 
-std::size_t cancel_active_attempts() {
+std::size_t cancel_active_attempts(CancelReach reach) {
   auto& r = registry();
   const std::lock_guard lock(r.mutex);
-  for (const auto& signal : r.signals) signal->cancel();
-  return r.signals.size();
+  std::size_t reached = 0;
+  for (const auto& [signal, kind] : r.signals) {
+    if (reach == CancelReach::SignIns && kind != AttemptKind::SignIn) continue;
+    signal->cancel();
+    ++reached;
+  }
+  return reached;
 }
 
 }  // namespace corvane::signin

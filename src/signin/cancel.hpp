@@ -30,23 +30,34 @@ class CancelSignal {
   support::UniqueFd fd_;
 };
 
+// A sign-in the person started (the page's cancel ends it), or work of the
+// kept sign-in done in the background (a refresh, a sign-out), which only
+// the application's closing ends.
+enum class AttemptKind { SignIn, Background };
+
 // An attempt in progress. While it lives, cancel_active_attempts() reaches its
 // signal. Made by whoever starts the attempt, before the attempt can wait, so
 // that a cancel that follows the start is never missed.
 class ActiveAttempt {
  public:
-  ActiveAttempt();
+  explicit ActiveAttempt(AttemptKind kind = AttemptKind::SignIn);
   ~ActiveAttempt();
   ActiveAttempt(const ActiveAttempt&) = delete;
   ActiveAttempt& operator=(const ActiveAttempt&) = delete;
 
   const std::shared_ptr<CancelSignal>& signal() const { return signal_; }
+  AttemptKind kind() const { return kind_; }
 
  private:
   std::shared_ptr<CancelSignal> signal_;
+  AttemptKind kind_;
 };
 
-// Cancels every attempt in progress; gives how many there were.
-std::size_t cancel_active_attempts();
+// Which attempts a cancel reaches: the sign-ins (the page's cancel), or
+// everything in progress (the application closing).
+enum class CancelReach { SignIns, All };
+
+// Cancels the attempts in progress that `reach` names; gives how many there were.
+std::size_t cancel_active_attempts(CancelReach reach = CancelReach::SignIns);
 
 }  // namespace corvane::signin

@@ -6,16 +6,14 @@
 #include "signin/flow.hpp"
 #include "signin/pkce.hpp"
 #include "signin/token.hpp"
+#include "support/secret_string.hpp"
 
 namespace corvane::signin {
 namespace {
 
-// Holds a secret (the code verifier, the authorization code, the request
-// body) and wipes it from memory when the attempt ends.
-struct Secret {
-  std::string value;
-  ~Secret() { OPENSSL_cleanse(value.data(), value.size()); }
-};
+// The code verifier, the authorization code and the request body are wiped
+// from memory when the attempt ends.
+using Secret = support::SecretString;
 
 std::optional<std::string> non_empty_env(const char* name) {
   const char* value = std::getenv(name);
@@ -68,7 +66,7 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
   auto verifier_made = make_code_verifier();
   if (!verifier_made) return std::unexpected(verifier_made.error());
   const Secret verifier{std::move(*verifier_made)};
-  const std::string challenge = code_challenge_s256(verifier.value);
+  const std::string challenge = code_challenge_s256(verifier.value());
   auto state = make_state();
   if (!state) return std::unexpected(state.error());
 
@@ -103,16 +101,14 @@ std::expected<std::string, std::string> run_sign_in(const std::string& client_id
   if (callback->state != *state) return fail("State mismatch");
 
   FormPairs pairs = {
-      {"grant_type", "authorization_code"},
-      {"code", code.value},
-      {"code_verifier", verifier.value},
-      {"client_id", client_id},
+      {"grant_type", "authorization_code"},         {"code", code.value()},
+      {"code_verifier", verifier.value()},          {"client_id", client_id},
       {"redirect_uri", endpoints->redirect.href()},
   };
   const Secret body{form_serialize(pairs)};
   for (auto& [name, value] : pairs) OPENSSL_cleanse(value.data(), value.size());
   auto answer = post_token_request(
-      TokenRequest{endpoints->token.href(), body.value, settings.token_wait, settings.ca_file, cancel});
+      TokenRequest{endpoints->token.href(), body.value(), settings.token_wait, settings.ca_file, cancel});
   if (cancelled()) {
     if (answer) OPENSSL_cleanse(answer->body.data(), answer->body.size());
     return fail(std::string(kCancelled));

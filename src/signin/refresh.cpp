@@ -25,7 +25,8 @@ bool is_invalid_grant(const HttpAnswer& answer) {
 
 std::expected<TokenResponse, std::string> refresh_access_token(std::string_view client_id,
                                                                std::string_view refresh_token,
-                                                               const FlowSettings& settings) {
+                                                               const FlowSettings& settings,
+                                                               const CancelSignal* cancel) {
   auto endpoints = resolve_endpoints(settings.accounts_url);
   if (!endpoints) return std::unexpected(endpoints.error());
 
@@ -36,7 +37,8 @@ std::expected<TokenResponse, std::string> refresh_access_token(std::string_view 
   };
   std::string body = form_serialize(pairs);
   for (auto& [name, value] : pairs) OPENSSL_cleanse(value.data(), value.size());
-  auto answer = post_token_request(TokenRequest{endpoints->token.href(), body, settings.token_wait, settings.ca_file});
+  auto answer =
+      post_token_request(TokenRequest{endpoints->token.href(), body, settings.token_wait, settings.ca_file, cancel});
   OPENSSL_cleanse(body.data(), body.size());
   if (!answer) return std::unexpected(answer.error());
 

@@ -19,9 +19,11 @@ inline constexpr std::string_view kNoKeptSignIn = "No kept sign-in";
 
 // Exchanges `refresh_token` for a new access token. Errors are the sign-in's
 // texts ("Request failed", "Server returned error response", ...), except an
-// `invalid_grant` answer, which gives kSignInExpired.
+// `invalid_grant` answer, which gives kSignInExpired. A `cancel` gives the
+// request up within about a second ("Request failed").
 std::expected<TokenResponse, std::string> refresh_access_token(std::string_view client_id,
                                                                std::string_view refresh_token,
-                                                               const FlowSettings& settings);
+                                                               const FlowSettings& settings,
+                                                               const CancelSignal* cancel = nullptr);
 
 }  // namespace corvane::signin

@@ -97,15 +97,19 @@ describe('staying signed in', () => {
     });
     const login = await app.invoke('login_spotify', { clientId: CLIENT });
     assert.equal(login.ok, true, login.error);
-    // The page gets the token result without the refresh token, which stays native.
+    // The page gets the token result without the refresh token, which stays
+    // native, and with the moment of the person's consent after its members.
+    const before = Date.now();
+    const consented = Number(login.value.match(/,"consented_at":(\d+)\}$/)?.[1]);
     assert.equal(
       login.value,
-      '{"access_token":"secret-access-1","token_type":"bearer","expires_in":3600}',
+      `{"access_token":"secret-access-1","token_type":"bearer","expires_in":3600,"consented_at":${consented}}`,
     );
+    assert.ok(Math.abs(consented - before) < 60_000, `consented_at ${consented}`);
 
     assert.equal((await stat(keptFile)).mode & 0o777, 0o600);
     assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), {
-      [CLIENT]: 'secret-refresh-1',
+      [CLIENT]: { refresh_token: 'secret-refresh-1', consented_at: consented },
     });
     assert.doesNotMatch(app.log, /secret-/, 'nothing secret on the app output');
 
@@ -114,16 +118,19 @@ describe('staying signed in', () => {
       json: { access_token: 'A2', token_type: 'Bearer', expires_in: 3600, refresh_token: 'R2' },
     });
     const refreshed = await app.invoke('refresh_spotify', { clientId: CLIENT });
+    // Refreshing does not extend the grant: the consent stays that of the sign-in.
     assert.deepEqual(refreshed, {
       ok: true,
-      value: '{"access_token":"A2","token_type":"bearer","expires_in":3600}',
+      value: `{"access_token":"A2","token_type":"bearer","expires_in":3600,"consented_at":${consented}}`,
     });
     assert.deepEqual(forms.at(-1), {
       grant_type: 'refresh_token',
       refresh_token: 'secret-refresh-1',
       client_id: CLIENT,
     });
-    assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), { [CLIENT]: 'R2' });
+    assert.deepEqual(JSON.parse(await readFile(keptFile, 'utf8')), {
+      [CLIENT]: { refresh_token: 'R2', consented_at: consented },
+    });
   });
 
   test('an ended grant forgets the kept token; sign-out leaves nothing kept', async () => {
@@ -177,7 +184,13 @@ describe('staying signed in', () => {
   }
 
   test('the page: an expired record at start refreshes without the browser; sign-out leaves nothing kept', async () => {
-    await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-5' }), { mode: 0o600 });
+    // 14 December 2026, noon: the sign-in holds until 14 June 2027.
+    const consent = new Date(2026, 11, 14, 12).getTime();
+    await writeFile(
+      keptFile,
+      JSON.stringify({ [CLIENT]: { refresh_token: 'secret-refresh-5', consented_at: consent } }),
+      { mode: 0o600 },
+    );
     answers.push({
       status: 200,
       json: { access_token: 'secret-access-5', token_type: 'Bearer', expires_in: 3600 },
@@ -198,6 +211,8 @@ describe('staying signed in', () => {
       texts.some((t) => t.includes('Cerrar Sesión de Spotify')),
       texts.join('|'),
     );
+    const until = await app.driver.findElement(By.css('#setting-option .sign-in-until')).getText();
+    assert.equal(until, 'Sesión válida hasta el 14 de junio de 2027');
     await buttons.at(-1).click();
     await waitFor(
       async () => !(await stat(keptFile).catch(() => null)),
@@ -207,21 +222,27 @@ describe('staying signed in', () => {
     assert.equal(await record(), null);
   });
 
-  test('the page: a grant Spotify has ended signs out with a message to sign in again', async () => {
+  // The window's notes, as the person reads them.
+  const noteTexts = () =>
+    app.driver.executeScript(
+      'return [...document.querySelectorAll(".page-note p")].map((n) => n.textContent)',
+    );
+
+  test('the page: a grant Spotify has ended signs out with a note to sign in again', async () => {
     await writeFile(keptFile, JSON.stringify({ [CLIENT]: 'secret-refresh-6' }), { mode: 0o600 });
     answers.push({ status: 400, json: { error: 'invalid_grant' } });
-    await restartExpired({ alerting: true });
-    const alert = await waitFor(
-      () =>
-        app.driver
-          .switchTo()
-          .alert()
-          .catch(() => null),
+    await restartExpired();
+    // A message from the background is a note: no alert stops the page.
+    const notes = await waitFor(
+      async () => {
+        const found = await noteTexts();
+        return found.some((t) => /Vuelva a iniciar sesión/.test(t)) && found;
+      },
       10000,
-      'an alert',
+      'the note',
     );
-    assert.match(await alert.getText(), /Vuelva a iniciar sesión/);
-    await alert.accept();
+    assert.ok(notes.length > 0);
+    await assert.rejects(app.driver.switchTo().alert(), 'no alert is open');
     assert.equal(await record(), null);
     await assert.rejects(stat(keptFile));
     const { texts } = await menu();
@@ -229,5 +250,29 @@ describe('staying signed in', () => {
       texts.some((t) => t.includes('Iniciar sesión en Spotify')),
       texts.join('|'),
     );
+  });
+
+  test('the page: a damaged kept file is set aside, never overwritten, and the window says where', async () => {
+    const damaged = `{"${CLIENT}": {"refresh_token": "secret-refresh-7",`;
+    await writeFile(keptFile, damaged, { mode: 0o600 });
+    const before = forms.length;
+    await restartExpired();
+    const notes = await waitFor(
+      async () => {
+        const found = await noteTexts();
+        return found.some((t) => t.includes('estaba dañado')) && found;
+      },
+      10000,
+      'the note',
+    );
+    const note = notes.find((t) => t.includes('estaba dañado'));
+    const copy = note.match(/como (\S+\.damaged-\d{8}-\d{6}(?:-\d+)?)\./)?.[1];
+    assert.ok(copy, note);
+    assert.ok(note.includes(keptFile), note);
+    assert.equal(await readFile(copy, 'utf8'), damaged);
+    assert.equal((await stat(copy)).mode & 0o777, 0o600);
+    await assert.rejects(stat(keptFile));
+    assert.equal(forms.length, before, 'nothing was sent to the accounts service');
+    assert.equal(await record(), null);
   });
 });

@@ -309,7 +309,15 @@ describe('sign-in through the browser', () => {
     assert.deepEqual(Object.keys(record), ['access_token', 'expires_at']);
     assert.equal(record.access_token, TOKEN);
     assert.ok(record.expires_at >= before + 3600_000 && record.expires_at <= Date.now() + 3600_000);
-    assert.deepEqual(await m.menu(), [' Playlists', ' Dispositivos', ' Cerrar Sesión de Spotify']);
+    // The sign-in was kept, with its consent (now): the menu says until when it holds.
+    const menu = await m.menu();
+    assert.deepEqual(menu.slice(0, 3), [
+      ' Playlists',
+      ' Dispositivos',
+      ' Cerrar Sesión de Spotify',
+    ]);
+    assert.match(menu[3] ?? '', /^Sesión válida hasta el \d{1,2} de [a-z]+ de \d{4}$/);
+    assert.equal(menu.length, 4);
     await m.click('#setting-icon');
     await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
     assert.deepEqual(await m.text('.track-name'), ['Canción uno']);

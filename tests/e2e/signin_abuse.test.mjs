@@ -4,9 +4,11 @@
 // while a sign-in waits; and what the app writes to its outputs meanwhile.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, readFile, writeFile } from 'node:fs/promises';
+import { spawn } from 'node:child_process';
+import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { binary, makeDirs, startApp } from './lib/app.mjs';
 import {
   followRedirect,
@@ -270,6 +272,107 @@ describe('window closed while a sign-in waits', () => {
         await app.stop();
         await recorded.kill();
         accounts.close();
+      }
+    });
+  }
+});
+
+// A private session bus whose Secret Service takes every call and never
+// answers (tests/e2e/lib/stand_in_secrets.py), as a keyring whose unlock
+// prompt nobody answers.
+async function startSilentKeyring() {
+  const here = path.dirname(fileURLToPath(import.meta.url));
+  const started = (child, pattern) =>
+    new Promise((resolve, reject) => {
+      let output = '';
+      child.stdout.on('data', (d) => {
+        output += d;
+        const match = output.match(pattern);
+        if (match) resolve(match);
+      });
+      child.once('exit', (code) =>
+        reject(new Error(`ended (${code}) before it was ready: ${output}`)),
+      );
+    });
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const [, address] = await started(bus, /^(unix:\S+)\n/m);
+  const keyring = spawn(
+    '/usr/bin/python3',
+    [path.join(here, 'lib/stand_in_secrets.py'), '--mode', 'silent'],
+    {
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+      stdio: ['ignore', 'pipe', 'ignore'],
+    },
+  );
+  await started(keyring, /ready/);
+  return {
+    address,
+    stop: () => {
+      keyring.kill('SIGKILL');
+      bus.kill('SIGKILL');
+    },
+  };
+}
+
+// Closing the window while a refresh or a keyring call is still out: the
+// process is gone soon after (the bound here is generous; the figure is
+// printed), so that a relaunch never hands over to a dying process.
+describe('window closed while the kept sign-in is busy', () => {
+  for (const busy of [
+    'a refresh the accounts service never answers',
+    'a keyring call that never answers',
+  ]) {
+    test(`during ${busy}`, async (t) => {
+      const dirs = await makeDirs();
+      const accounts = await startAccounts(dirs);
+      const keyring = busy.includes('keyring') ? await startSilentKeyring() : null;
+      const recorded = await recordingWrapper(dirs.root, { detached: true });
+      // Without a keyring the sign-in is kept in the data folder's file.
+      const kept = path.join(dirs.data, 'com.corvane.app');
+      await mkdir(kept, { recursive: true });
+      await writeFile(
+        path.join(kept, 'spotify-sign-in.json'),
+        JSON.stringify({ [clientId]: 'R1' }),
+        {
+          mode: 0o600,
+        },
+      );
+      const env = {
+        ...accounts.env,
+        DBUS_SESSION_BUS_ADDRESS: keyring?.address ?? 'unix:path=/nonexistent/corvane-test-bus',
+      };
+      const app = await startApp({ dirs, env, executable: recorded.executable });
+      try {
+        accounts.tokenAnswer = 'hang';
+        app.invoke('refresh_spotify', { clientId }).catch(() => {});
+        if (keyring) {
+          app.invoke('forget_spotify', {}).catch(() => {});
+          await sleep(500); // both calls reach the silent keyring
+        } else {
+          await waitFor(() => accounts.tokenRequests.length > 0, 'the refresh request');
+        }
+        await app.driver.close(); // the window's close, as the user's click does
+        const closed = Date.now();
+
+        let status = null;
+        while (status === null && Date.now() - closed < 10_000) {
+          await sleep(25);
+          status = await recorded.status();
+        }
+        const gone = Date.now() - closed;
+        t.diagnostic(`process gone ${gone} ms after the window closed (${busy})`);
+        assert.equal(
+          status,
+          '0',
+          `the app ended with ${status}; its errors:\n${await recorded.stderr()}`,
+        );
+      } finally {
+        await app.stop();
+        await recorded.kill();
+        accounts.close();
+        keyring?.stop();
       }
     });
   }

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Runs a command with a private session bus and an unlocked keyring daemon on
-# it, so the Secret Service tests meet a real one without touching the user's.
-# usage: with_keyring.sh command [args...]
+# Runs a command with a private session bus and a Secret Service on it, so the
+# keyring tests meet a real one without touching the user's: an unlocked
+# keyring daemon, or with CORVANE_KEYRING_STAND_IN=refuse|silent a stand-in
+# that refuses every call or never answers (tests/e2e/lib/stand_in_secrets.py).
+# usage: [CORVANE_KEYRING_STAND_IN=refuse|silent] with_keyring.sh command [args...]
 set -euo pipefail
 if [ -z "${CORVANE_KEYRING_INNER:-}" ]; then
   exec env CORVANE_KEYRING_INNER=1 dbus-run-session -- "$0" "$@"
 fi
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+stand_in_pid=
+cleanup() {
+  [ -n "$stand_in_pid" ] && kill "$stand_in_pid" 2>/dev/null
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_RUNTIME_DIR=$scratch/run
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-# The login keyring is made and unlocked with a throwaway password.
-printf 'corvane-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-CORVANE_TEST_KEYRING=1 "$@"
+mode=${CORVANE_KEYRING_STAND_IN:-}
+if [ -z "$mode" ]; then
+  # The login keyring is made and unlocked with a throwaway password.
+  printf 'corvane-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
+  CORVANE_TEST_KEYRING=1 "$@"
+  exit
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+mkfifo "$scratch/ready"
+/usr/bin/python3 "$here/../e2e/lib/stand_in_secrets.py" --mode "$mode" >"$scratch/ready" &
+stand_in_pid=$!
+read -r -t 20 line <"$scratch/ready"
+[ "$line" = ready ] || { echo "the stand-in keyring did not start" >&2; exit 1; }
+CORVANE_TEST_STAND_IN=$mode "$@"

@@ -6,7 +6,25 @@ import {
   SIGN_IN_EXPIRED,
   createTokenRefresher,
 } from '../../page/src/music/staySignedIn.js';
-import { ALERT_SIGN_IN_AGAIN, TOKEN_KEY, createSession } from '../../page/src/music/session.js';
+import {
+  ALERT_SIGN_IN_AGAIN,
+  TOKEN_KEY,
+  createSession,
+  forgetFailedText,
+  notKeptText,
+  setAsideText,
+} from '../../page/src/music/session.js';
+import {
+  CONSENT_KEY,
+  REMINDED_KEY,
+  reminderText,
+  signInEnds,
+  takeReminder,
+  validUntilText,
+} from '../../page/src/music/signInLife.js';
+import { createMusicPanel } from '../../page/src/music/panel.js';
+import { DEVICE_KEY } from '../../page/src/music/devices.js';
+import { fakeEnv } from './music_fakes.mjs';
 
 const NOW = 1_700_000_000_000;
 
@@ -111,9 +129,18 @@ test('the planned refresh runs a few minutes before the expiry; sign-out cancels
 
 // The session with timers: start-up, sign-out and an ended grant.
 
-function sessionRig({ stored = {}, refresh }) {
+function sessionRig({ stored = {}, refresh, login, forget = null, time }) {
   const map = new Map(Object.entries(stored));
-  const r = { map, calls: [], alerts: [], token: undefined, clock: fakeClock() };
+  const r = {
+    map,
+    calls: [],
+    alerts: [],
+    notes: [],
+    signedOut: 0,
+    token: undefined,
+    clock: fakeClock(),
+  };
+  if (time !== undefined) r.clock.time = time;
   r.session = createSession({
     storage: {
       getItem: (k) => map.get(k) ?? null,
@@ -122,19 +149,24 @@ function sessionRig({ stored = {}, refresh }) {
     },
     invoke: (cmd) => {
       r.calls.push(cmd);
-      if (cmd === 'refresh_spotify')
-        return refresh instanceof Error ? Promise.reject(refresh) : Promise.resolve(refresh);
-      return Promise.resolve(null);
+      const answer = { refresh_spotify: refresh, login_spotify: login, forget_spotify: forget }[
+        cmd
+      ];
+      return answer instanceof Error ? Promise.reject(answer) : Promise.resolve(answer ?? null);
     },
     clientId: '0123456789abcdef0123456789abcdef',
     now: r.clock.now,
     clock: r.clock,
     alert: (text) => r.alerts.push(text),
+    tell: (text, options) => (options?.background ? r.notes.push(text) : r.alerts.push(text)),
     console: { log() {}, error() {} },
     setToken: (t) => {
       r.token = t;
     },
     setSettings() {},
+    onSignedOut: () => {
+      r.signedOut += 1;
+    },
   });
   return r;
 }
@@ -167,11 +199,15 @@ test('start-up: an expired or missing record with a kept sign-in refreshes witho
 });
 
 test('an ended grant signs out with its message; sign-out forgets the kept sign-in', async () => {
-  const r = sessionRig({ refresh: new Error(SIGN_IN_EXPIRED) });
+  const r = sessionRig({ refresh: new Error(SIGN_IN_EXPIRED), stored: { [CONSENT_KEY]: '5' } });
   r.session.restoreToken();
   await settle();
   assert.equal(r.token, null);
-  assert.deepEqual(r.alerts, [ALERT_SIGN_IN_AGAIN]);
+  // A message from the background: a note, never an alert that would stop a run.
+  assert.deepEqual(r.notes, [ALERT_SIGN_IN_AGAIN]);
+  assert.deepEqual(r.alerts, []);
+  assert.equal(r.map.has(CONSENT_KEY), false);
+  assert.equal(r.signedOut, 0, 'not the person signing out');
 
   const s = sessionRig({
     stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) },
@@ -181,4 +217,148 @@ test('an ended grant signs out with its message; sign-out forgets the kept sign-
   assert.deepEqual(s.calls, ['forget_spotify']);
   assert.equal(s.clock.timers.size, 0, 'no refresh planned after sign-out');
   assert.equal(s.map.has(TOKEN_KEY), false);
+  assert.equal(s.signedOut, 1);
+});
+
+// The consent date: Spotify ends a grant six months after it, refreshes or not.
+
+test('six months after the consent, never later: the date the menu shows', () => {
+  const local = (y, m, d, h = 12) => new Date(y, m - 1, d, h).getTime();
+  const cases = [
+    [local(2026, 12, 14), '14 de junio de 2027'],
+    [local(2026, 8, 31), '28 de febrero de 2027'],
+    [local(2027, 8, 31), '29 de febrero de 2028'],
+    [local(2027, 3, 31), '30 de septiembre de 2027'],
+    [local(2027, 1, 1, 0), '1 de julio de 2027'],
+  ];
+  for (const [consent, shown] of cases) {
+    assert.equal(validUntilText(consent), `Sesión válida hasta el ${shown}`);
+    assert.ok(signInEnds(consent) > consent);
+  }
+});
+
+test('the reminder: only in the last seven days, at most once a day', () => {
+  const consent = new Date(2026, 11, 14, 12).getTime();
+  const ends = signInEnds(consent);
+  const day = 24 * 3600_000;
+  const storage = new Map();
+  const store = {
+    getItem: (k) => storage.get(k) ?? null,
+    setItem: (k, v) => storage.set(k, v),
+  };
+  const seen = [];
+  for (const at of [
+    ends - 8 * day, // too early
+    ends - 7 * day + 1000, // the first day of the last week
+    ends - 7 * day + 2000, // the same day again
+    ends - 6 * day + 1000, // the next day
+    ends + 1000, // ended: the refresh's invalid_grant says so
+  ]) {
+    seen.push(takeReminder(store, consent, at));
+  }
+  assert.deepEqual(seen, [null, reminderText(consent), null, reminderText(consent), null]);
+  assert.equal(takeReminder(store, null, ends - day), null);
+});
+
+test('the consent date comes with every token; the menu sees it, the last week brings a note', async () => {
+  const consent = new Date(2026, 11, 14, 12).getTime();
+  const inLastWeek = signInEnds(consent) - 3 * 24 * 3600_000;
+  const answer = JSON.stringify({
+    access_token: 'new',
+    token_type: 'bearer',
+    expires_in: 3600,
+    consented_at: consent,
+  });
+  const r = sessionRig({ refresh: answer, time: inLastWeek });
+  r.session.restoreToken();
+  await settle();
+  assert.equal(r.token, 'new');
+  assert.equal(r.session.consentedAt, consent);
+  assert.equal(r.map.get(CONSENT_KEY), String(consent));
+  assert.deepEqual(r.notes, [reminderText(consent)]);
+  assert.deepEqual(r.alerts, []);
+  assert.ok(r.map.has(REMINDED_KEY));
+
+  // The planned refresh an hour later is the same day: no second note.
+  r.clock.advance(3600_000);
+  await settle();
+  assert.deepEqual(r.calls, ['refresh_spotify', 'refresh_spotify']);
+  assert.equal(r.notes.length, 1);
+
+  // Sign-out forgets the date and the reminder's day.
+  r.session.handleSpotifyLogout();
+  assert.equal(r.session.consentedAt, null);
+  assert.equal(r.map.has(CONSENT_KEY), false);
+  assert.equal(r.map.has(REMINDED_KEY), false);
+});
+
+test('a sign-in: its date is kept; one kept nowhere, or a file set aside, is said in a note', async () => {
+  const login = (extra) =>
+    JSON.stringify({ access_token: 'A', token_type: 'bearer', expires_in: 3600, ...extra });
+  const kept = sessionRig({ login: login({ consented_at: NOW }) });
+  await kept.session.handleSpotifyLogin();
+  assert.equal(kept.session.consentedAt, NOW);
+  assert.deepEqual(kept.notes, []);
+
+  const lost = sessionRig({
+    login: login({
+      keep_error: 'Refused',
+      set_aside: { file: '/d/f.json', copy: '/d/f.json.damaged-1' },
+    }),
+    stored: { [CONSENT_KEY]: '5' },
+  });
+  await lost.session.handleSpotifyLogin();
+  assert.equal(lost.token, 'A', 'the sign-in stands');
+  assert.equal(lost.session.consentedAt, null, 'no date for a sign-in kept nowhere');
+  assert.equal(lost.map.has(CONSENT_KEY), false);
+  assert.deepEqual(lost.notes, [
+    notKeptText('Refused'),
+    setAsideText('/d/f.json', '/d/f.json.damaged-1', { signedOut: false }),
+  ]);
+  assert.ok(lost.notes[1].includes('/d/f.json.damaged-1'));
+  assert.deepEqual(lost.alerts, ['Login Successful!']);
+});
+
+test('a damaged kept file at start-up, and a keyring that refuses the sign-out, are said in notes', async () => {
+  const r = sessionRig({
+    refresh: new Error('Kept sign-in set aside: /d/f.json\n/d/f.json.damaged-2'),
+  });
+  r.session.restoreToken();
+  await settle();
+  assert.equal(r.token, undefined);
+  assert.deepEqual(r.notes, [
+    setAsideText('/d/f.json', '/d/f.json.damaged-2', { signedOut: true }),
+  ]);
+
+  const s = sessionRig({
+    stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) },
+    forget: new Error('Access denied'),
+  });
+  s.session.restoreToken();
+  s.session.handleSpotifyLogout();
+  await settle();
+  assert.equal(s.token, null);
+  assert.deepEqual(s.notes, [forgetFailedText('Access denied')]);
+  assert.deepEqual(s.alerts, []);
+});
+
+test('the remembered device survives a start-up with an hour-old record; the sign-out forgets it', async () => {
+  const env = fakeEnv({
+    stored: {
+      [TOKEN_KEY]: JSON.stringify({ access_token: 'old', expires_at: NOW - 3600_000 }),
+      [DEVICE_KEY]: 'phone',
+    },
+  });
+  env.invoke = async (cmd) =>
+    cmd === 'refresh_spotify'
+      ? JSON.stringify({ access_token: 'new', token_type: 'bearer', expires_in: 3600 })
+      : null;
+  const panel = createMusicPanel({ env, setToken() {}, setSettings() {} });
+  panel.restoreToken();
+  await settle();
+  assert.equal(panel.state.token, 'new');
+  assert.equal(env.storage.getItem(DEVICE_KEY), 'phone');
+
+  panel.handleSpotifyLogout();
+  assert.equal(env.storage.getItem(DEVICE_KEY), null);
 });

@@ -3,11 +3,12 @@ import { useMusic } from './useMusic.js';
 import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
+import { validUntilText } from './signInLife.js';
 
 // The settings block at the top left: the gear, the settings menu below it
 // while open, and the container of the playlist and device lists.
 export function SettingsBlock({ settings, token, music, handleSpotifyLogin, handleSpotifyLogout }) {
-  const { loginWaiting, browser, devices } = useMusic(music);
+  const { loginWaiting, browser, devices, consentedAt } = useMusic(music);
   return (
     <>
       <section>
@@ -33,6 +34,7 @@ export function SettingsBlock({ settings, token, music, handleSpotifyLogin, hand
         <SettingsMenu
           signedIn={Boolean(token)}
           waiting={loginWaiting}
+          validUntil={consentedAt ? validUntilText(consentedAt) : null}
           onLogin={handleSpotifyLogin}
           onCancelLogin={music.handleCancelLogin}
           onPlaylists={music.handlePlaylistsToggle}

@@ -2,10 +2,12 @@ import { IconDevices, IconLibrary, IconLogin, IconLogout } from '../icons/music.
 
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
-// while a sign-in waits for the browser.
+// while a sign-in waits for the browser. While signed in with a kept sign-in
+// of known date, the last line says until when it holds.
 export function SettingsMenu({
   signedIn,
   waiting,
+  validUntil,
   onLogin,
   onCancelLogin,
   onPlaylists,
@@ -25,6 +27,7 @@ export function SettingsMenu({
           <button type="button" class="menu-logout" onClick={onLogout}>
             <IconLogout size="24px" /> Cerrar Sesión de Spotify
           </button>
+          {validUntil && <p class="sign-in-until">{validUntil}</p>}
         </>
       )}
       {!signedIn && !waiting && (

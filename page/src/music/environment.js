@@ -1,8 +1,11 @@
 // The page's real surroundings for the music panel: settings passed by the
-// native side, the command bridge, storage, timers, alerts and visibility.
+// native side, the command bridge, storage, timers, alerts, the window's
+// notes and visibility.
 import { invoke } from '../bridge.js';
 
-export function pageEnvironment() {
+// `notes` is the window's note list (shell/notes.js); `tell` hands it the
+// messages that must not stop a run.
+export function pageEnvironment({ notes } = {}) {
   const settings = window.__corvane?.settings ?? {};
   return {
     settings: {
@@ -26,6 +29,7 @@ export function pageEnvironment() {
       onChange: (listener) => document.addEventListener('visibilitychange', listener),
     },
     alert: (text) => window.alert(text),
+    tell: (text, options) => (notes ? notes.tell(text, options) : window.alert(text)),
     console: window.console,
     window,
     document,

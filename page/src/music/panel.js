@@ -70,6 +70,7 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
   const state = {
     token: null,
     loginWaiting: false,
+    consentedAt: null, // the kept sign-in's consent date (ms), or null
     browser: INITIAL_BROWSER,
     devices: INITIAL_DEVICES,
     bar: INITIAL_BAR,
@@ -178,7 +179,6 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
       state.browser = { ...state.browser, playlistsOpen: false, tracksOpen: false };
       state.devices = INITIAL_DEVICES;
       state.playback = { device: null, contextUri: null };
-      forgetDevice(env.storage);
     }
     progress.sync(state.bar, Boolean(state.token));
     emit();
@@ -191,13 +191,18 @@ export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
     now: env.clock.now,
     clock: env.clock,
     alert: env.alert,
+    tell: env.tell,
     console: env.console,
     setToken,
     setSettings,
     onChange: () => {
       state.loginWaiting = session.waiting;
+      state.consentedAt = session.consentedAt;
       emit();
     },
+    // The remembered device is the account's: only the person's sign-out
+    // forgets it, not a start-up that finds an hour-old token record.
+    onSignedOut: () => forgetDevice(env.storage),
   });
 
   // --- the poll ---------------------------------------------------------

@@ -4,6 +4,7 @@
 // carry error texts only, and the texts made here never quote the answer.
 
 import { ALERT_SIGN_IN_AGAIN, createTokenRefresher } from './staySignedIn.js';
+import { CONSENT_KEY, REMINDED_KEY, consentFrom, takeReminder } from './signInLife.js';
 
 export const TOKEN_KEY = 'spotify_token_data';
 // An older version stored the bare token under this key; it is only removed.
@@ -22,6 +23,19 @@ export const ALERT_BAD_CLIENT_ID =
 const BAD_ANSWER = 'la respuesta del inicio de sesión no es un token válido';
 
 const CLIENT_ID = /^[0-9a-f]{32}$/;
+
+export const notKeptText = (why) =>
+  `No se pudo guardar el inicio de sesión de Spotify: ${why}. Sin él, la sesión dura como mucho una ` +
+  'hora y no sigue al volver a abrir Corvane.';
+export const setAsideText = (file, copy, { signedOut }) =>
+  `El archivo del inicio de sesión de Spotify (${file}) estaba dañado y no se podía leer. Se guardó ` +
+  `aparte, sin cambios, como ${copy}.` +
+  (signedOut
+    ? ' La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.'
+    : '');
+export const forgetFailedText = (why) =>
+  `No se pudo borrar el inicio de sesión guardado de Spotify: ${why}. Vuelva a cerrar la sesión ` +
+  'cuando el llavero del escritorio responda.';
 export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
 
 // What the stored text means at start-up. `kind` is one of:
@@ -59,6 +73,27 @@ export function recordFromTokenResult(text, now) {
   if (typeof token !== 'string' || token === '') throw new Error(BAD_ANSWER);
   const expiresAt = typeof result.expires_in === 'number' ? now + result.expires_in * 1000 : null;
   return { access_token: token, expires_at: Number.isFinite(expiresAt) ? expiresAt : null };
+}
+
+// What a token result says beyond the token (the native side adds these):
+// the consent date of the kept sign-in, why its refresh token could not be
+// kept, and a damaged file set aside.
+export function tokenFacts(text) {
+  let result;
+  try {
+    result = JSON.parse(text);
+  } catch {
+    return { consentedAt: null, keepError: null, setAside: null };
+  }
+  const setAside = result?.set_aside;
+  return {
+    consentedAt: consentFrom(result?.consented_at),
+    keepError: typeof result?.keep_error === 'string' ? result.keep_error : null,
+    setAside:
+      setAside && typeof setAside.file === 'string' && typeof setAside.copy === 'string'
+        ? { file: setAside.file, copy: setAside.copy }
+        : null,
+  };
 }
 
 // Refusal of the configured client id before any sign-in starts, or null.
@@ -104,9 +139,12 @@ export function loginFailedText(text) {
 }
 
 // The session's operations. `setToken` and `setSettings` are the page's root
-// state; `onChange` redraws what shows the waiting sign-in. With a `clock`
-// (timers), the session also stays signed in through the refresh token the
-// native side keeps: see staySignedIn.js.
+// state; `onChange` redraws what shows the waiting sign-in and the sign-in's
+// end. With a `clock` (timers), the session also stays signed in through the
+// refresh token the native side keeps: see staySignedIn.js. Messages go
+// through `tell` (the window's notes: a click's answer is an alert unless a
+// routine runs; background ones are always a note); without it, `alert`.
+// `onSignedOut` runs on the person's sign-out only.
 export function createSession({
   storage,
   invoke,
@@ -114,26 +152,35 @@ export function createSession({
   now,
   clock,
   alert,
+  tell,
   console,
   setToken,
   setSettings,
   onChange,
+  onSignedOut,
 }) {
+  const say = tell ?? ((text) => alert(text));
+  const sayInBackground = (text) => say(text, { background: true });
+
   const refresher = clock
     ? createTokenRefresher({
         invoke,
         clientId,
         clock,
         toRecord: recordFromTokenResult,
-        onRecord: (record) => {
+        onRecord: (record, text) => {
           storage.setItem(TOKEN_KEY, JSON.stringify(record));
           setToken(record.access_token);
           refresher.schedule(record.expires_at);
+          takeFacts(text, { signIn: false });
         },
         onEnded: () => {
           forgetRecord();
-          alert(ALERT_SIGN_IN_AGAIN);
+          storage.removeItem(CONSENT_KEY);
+          showConsent();
+          sayInBackground(ALERT_SIGN_IN_AGAIN);
         },
+        onSetAside: (file, copy) => sayInBackground(setAsideText(file, copy, { signedOut: true })),
         console,
       })
     : null;
@@ -147,6 +194,27 @@ export function createSession({
     setSettings(false);
   }
 
+  // The kept sign-in's consent date, as the menu shows it; and the reminder
+  // in its last week.
+  function showConsent() {
+    session.consentedAt = consentFrom(storage.getItem(CONSENT_KEY));
+    const reminder = takeReminder(storage, session.consentedAt, now());
+    if (reminder) sayInBackground(reminder);
+    onChange?.();
+  }
+
+  // What a token result says beyond the token. A sign-in whose refresh token
+  // was kept nowhere holds for this run only: no date to show.
+  function takeFacts(text, { signIn }) {
+    const facts = tokenFacts(text);
+    if (facts.consentedAt !== null) storage.setItem(CONSENT_KEY, String(facts.consentedAt));
+    else if (signIn) storage.removeItem(CONSENT_KEY);
+    if (facts.keepError) sayInBackground(notKeptText(facts.keepError));
+    if (facts.setAside)
+      sayInBackground(setAsideText(facts.setAside.file, facts.setAside.copy, { signedOut: false }));
+    showConsent();
+  }
+
   // A record that is missing, expired or unreadable: a kept sign-in, if
   // there is one, gives a new token without the browser.
   function refreshQuietly() {
@@ -155,6 +223,8 @@ export function createSession({
 
   const session = {
     waiting: false,
+    // When the person gave consent for the kept sign-in (ms), or null.
+    consentedAt: null,
 
     // Runs first at start-up, synchronously; only a missing or expired
     // record asks the native side for a kept sign-in.
@@ -163,6 +233,7 @@ export function createSession({
       if (found.kind === 'valid') {
         setToken(found.token);
         refresher?.schedule(found.expiresAt);
+        if (refresher) showConsent();
         return;
       }
       if (found.kind === 'expired') forgetRecord();
@@ -186,7 +257,7 @@ export function createSession({
       if (session.waiting) return;
       const problem = clientIdProblem(clientId);
       if (problem) {
-        alert(problem);
+        say(problem);
         return;
       }
       setWaiting(true);
@@ -197,7 +268,8 @@ export function createSession({
         setWaiting(false);
         setToken(record.access_token);
         refresher?.schedule(record.expires_at);
-        alert(ALERT_LOGIN_OK);
+        if (refresher) takeFacts(text, { signIn: true });
+        say(ALERT_LOGIN_OK);
       } catch (error) {
         setWaiting(false);
         const text = errorText(error);
@@ -206,7 +278,7 @@ export function createSession({
           return;
         }
         console.error('Login Failed:', text);
-        alert(loginFailedText(text));
+        say(loginFailedText(text));
       }
     },
 
@@ -217,18 +289,24 @@ export function createSession({
         await invoke('cancel_login_spotify', {});
       } catch (error) {
         console.error('Cancel sign-in failed:', errorText(error));
-        alert(`No se pudo cancelar el inicio de sesión: ${errorText(error)}`);
+        say(`No se pudo cancelar el inicio de sesión: ${errorText(error)}`);
       }
     },
 
-    // Forgets the token, and asks the native side to forget the kept
-    // refresh token; nothing is sent to Spotify.
+    // The person's sign-out: forgets the token, and asks the native side to
+    // forget the kept refresh token; nothing is sent to Spotify. A keyring
+    // that refuses is said in a note: the sign-in may still be kept there.
     handleSpotifyLogout() {
       forgetRecord();
+      onSignedOut?.();
       if (refresher) {
-        Promise.resolve(invoke('forget_spotify', {})).catch((error) =>
-          console.error('Forget sign-in failed:', errorText(error)),
-        );
+        storage.removeItem(CONSENT_KEY);
+        storage.removeItem(REMINDED_KEY);
+        showConsent();
+        Promise.resolve(invoke('forget_spotify', {})).catch((error) => {
+          console.error('Forget sign-in failed:', errorText(error));
+          sayInBackground(forgetFailedText(errorText(error)));
+        });
       }
     },
   };

@@ -9,12 +9,16 @@ export const REFRESH_AHEAD_MS = 5 * 60 * 1000;
 // Texts of the native side: the grant has ended, or nothing is kept.
 export const SIGN_IN_EXPIRED = 'Sign-in expired';
 export const NO_KEPT_SIGN_IN = 'No kept sign-in';
+// A damaged kept file was set aside: this, its path, a line break, the copy's path.
+export const SET_ASIDE = 'Kept sign-in set aside: ';
 export const ALERT_SIGN_IN_AGAIN =
   'La sesión de Spotify terminó (Spotify la da por vencida a los seis meses o cuando se revoca el acceso). ' +
   'Vuelva a iniciar sesión desde el menú de ajustes.';
 
-// `onRecord(record)` receives each new token record { access_token, expires_at };
-// `onEnded()` runs when the grant has ended (the kept token is already gone).
+// `onRecord(record, text)` receives each new token record { access_token,
+// expires_at } and the answer's text; `onEnded()` runs when the grant has
+// ended (the kept token is already gone); `onSetAside(file, copy)` when the
+// kept sign-in's file was damaged and set aside (nothing was kept).
 export function createTokenRefresher({
   invoke,
   clientId,
@@ -22,6 +26,7 @@ export function createTokenRefresher({
   toRecord,
   onRecord,
   onEnded,
+  onSetAside = () => {},
   console,
 }) {
   let running = null;
@@ -41,14 +46,17 @@ export function createTokenRefresher({
       .then((text) => {
         if (mine !== generation) return null;
         const record = toRecord(text, clock.now());
-        onRecord(record);
+        onRecord(record, text);
         return record.access_token;
       })
       .catch((error) => {
         if (mine !== generation) return null;
         const text = error instanceof Error ? error.message : String(error);
         if (text === SIGN_IN_EXPIRED) onEnded();
-        else if (text !== NO_KEPT_SIGN_IN) console.error('Token refresh failed:', text);
+        else if (text.startsWith(SET_ASIDE)) {
+          const [file, copy] = text.slice(SET_ASIDE.length).split('\n');
+          onSetAside(file, copy ?? '');
+        } else if (text !== NO_KEPT_SIGN_IN) console.error('Token refresh failed:', text);
         return null;
       })
       .finally(() => {

@@ -53,7 +53,7 @@ export function App() {
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
   const [music] = useState(() =>
-    createMusicPanel({ env: { ...pageEnvironment(), tell }, setToken, setSettings }),
+    createMusicPanel({ env: pageEnvironment({ notes }), setToken, setSettings }),
   );
   const [soundtrack] = useState(() =>
     createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),

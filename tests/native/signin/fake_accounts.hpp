@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -86,6 +87,8 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
   bool hang = false;  // accept the request and never answer it
+  // When set, the answer waits until this is ready (or the server stops).
+  std::shared_future<void> hold{};
 };
 
 class FakeAccounts {
@@ -227,6 +230,10 @@ class FakeAccounts {
         if (::poll(&p, 1, 50) > 0 && ::recv(fd, &byte, 1, MSG_PEEK) <= 0) return;
       }
       return;
+    }
+    if (reply.hold.valid()) {
+      while (!stop_ && reply.hold.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      }
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\n";
     for (const auto& [name, value] : reply.headers) out += name + ": " + value + "\r\n";
