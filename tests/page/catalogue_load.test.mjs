@@ -99,3 +99,19 @@ test('Tab wraps inside the add-item form', () => {
   }
   assert.equal(wrapTarget([], field, false), null);
 });
+
+test('the catalogue announces every change, and what it shows is its own names', () => {
+  const catalogue = createCatalogue();
+  const drawn = [];
+  const stop = catalogue.subscribe(() => drawn.push(catalogue.names));
+  const mark = catalogue.beginLoad();
+  catalogue.add('Burpees');
+  catalogue.applyLoad(mark, ['x', 'y']);
+  catalogue.endLoad();
+  catalogue.remove(0);
+  assert.deepEqual(drawn, [['Burpees'], ['x', 'y', 'Burpees'], ['y', 'Burpees']]);
+  assert.equal(catalogue.names, catalogue.names, 'unchanged names are the same array');
+  stop();
+  catalogue.add('z');
+  assert.equal(drawn.length, 3, 'no announcement after unsubscribing');
+});
