@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createCatalogueStore } from '../../page/src/catalogue/store.js';
 import { createCatalogue } from '../../page/src/catalogue/model.js';
-import { wrapTarget } from '../../page/src/catalogue/focus.js';
+import { wrapTarget } from '../../page/src/shell/dialog.js';
 
 // The page's start-up load against a list file whose read answers late, with
 // the user changing the catalogue before the answer arrives.
@@ -98,4 +98,20 @@ test('Tab wraps inside the add-item form', () => {
     );
   }
   assert.equal(wrapTarget([], field, false), null);
+});
+
+test('the catalogue announces every change, and what it shows is its own names', () => {
+  const catalogue = createCatalogue();
+  const drawn = [];
+  const stop = catalogue.subscribe(() => drawn.push(catalogue.names));
+  const mark = catalogue.beginLoad();
+  catalogue.add('Burpees');
+  catalogue.applyLoad(mark, ['x', 'y']);
+  catalogue.endLoad();
+  catalogue.remove(0);
+  assert.deepEqual(drawn, [['Burpees'], ['x', 'y', 'Burpees'], ['y', 'Burpees']]);
+  assert.equal(catalogue.names, catalogue.names, 'unchanged names are the same array');
+  stop();
+  catalogue.add('z');
+  assert.equal(drawn.length, 3, 'no announcement after unsubscribing');
 });

@@ -20,6 +20,7 @@ import { isThisComputer } from '../../page/src/music/devices.js';
 import { ALERT_PLAY_FAILED, createMusicPanel } from '../../page/src/music/panel.js';
 import { MESSAGES } from '../../page/src/music/refusals.js';
 import { NO_DEVICE, deferred, fakeEnv, flush, memoryStorage, refusal } from './music_fakes.mjs';
+import { handTicker } from './timer_fakes.mjs';
 
 const PLAYLIST = { id: 'pl1', name: 'Entreno' };
 const DIP = { percent: 30, floor: 10 };
@@ -59,13 +60,7 @@ function rig(seconds, { cycles = 1, countIn = true, player = here(), refuse = ()
   const runner = createRunner({
     timer,
     getEntries: () => entries,
-    makeTicker: (onTick) => {
-      r.onTick = onTick;
-      return {
-        stop: () => (r.wakeAt = null),
-        wakeIn: (ms) => (r.wakeAt = r.t + ms),
-      };
-    },
+    makeTicker: handTicker(r),
     onTick: (events) =>
       feed({
         type: 'tick',
@@ -87,14 +82,6 @@ function rig(seconds, { cycles = 1, countIn = true, player = here(), refuse = ()
   r.reset = () => {
     runner.pressReset();
     feed({ type: 'reset' });
-  };
-  r.runUntil = (ms) => {
-    while (r.wakeAt !== null && r.wakeAt <= ms) {
-      r.t = r.wakeAt;
-      r.wakeAt = null;
-      r.onTick();
-    }
-    r.t = ms;
   };
   return r;
 }

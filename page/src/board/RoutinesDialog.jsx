@@ -1,5 +1,5 @@
-import { useEffect, useRef, useState } from 'preact/hooks';
-import { trapFocus } from '../catalogue/focus.js';
+import { useEffect, useState } from 'preact/hooks';
+import { DialogForm, NameField } from '../shell/DialogForm.jsx';
 import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
@@ -10,9 +10,6 @@ import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 // the overlay closes it, the focus goes back where it was.
 export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell }) {
   const [name, setName] = useState('');
-  const field = useRef(null);
-  const form = useRef(null);
-  const opener = useRef(null);
   const { token, browser } = useMusic(music);
 
   // The playlists for the music pickers, read afresh each time the dialog
@@ -20,17 +17,6 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
   useEffect(() => {
     if (open && token) music.loadPlaylists();
   }, [open, token, music]);
-
-  useEffect(() => {
-    if (!open) return undefined;
-    opener.current = document.activeElement;
-    if (field.current) field.current.focus();
-    return () => {
-      const back = opener.current;
-      opener.current = null;
-      if (back && back.isConnected && typeof back.focus === 'function') back.focus();
-    };
-  }, [open]);
 
   if (!open) return null;
 
@@ -45,39 +31,20 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
     if (answer(kept.save(name))) setName('');
   }
 
-  function handleKeyDown(event) {
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      onClose();
-    } else if (event.key === 'Tab' || event.code === 'Tab') {
-      trapFocus(event, form.current);
-    }
-  }
-
   return (
     <>
       <div class="bkg-dark" onClick={onClose} />
-      <form
+      <DialogForm
         id="form-routines"
-        ref={form}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="routines-title"
+        labelledBy="routines-title"
         onSubmit={handleSave}
-        onKeyDown={handleKeyDown}
+        onClose={onClose}
       >
         <h2 id="routines-title">Rutinas</h2>
         <div class="routines-save">
           <label for="routine-name">Guardar el tablero como</label>
           <div>
-            <input
-              id="routine-name"
-              type="text"
-              autocomplete="off"
-              ref={field}
-              value={name}
-              onInput={(e) => setName(e.currentTarget.value)}
-            />
+            <NameField id="routine-name" value={name} onInput={setName} />
             <button type="submit" class="btn-save-routine">
               Guardar
             </button>
@@ -125,7 +92,7 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
           <p class="routines-music-note">{browser.playlistsNote}</p>
         )}
         <DipSetting dip={soundtrack.dip} onChange={soundtrack.setDip} />
-      </form>
+      </DialogForm>
     </>
   );
 }

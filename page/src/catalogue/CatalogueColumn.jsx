@@ -2,9 +2,8 @@ import { IconListPlus } from '../icons/icons.jsx';
 
 const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
 
-// The catalogue column: the " Nuevo Item" button (and `actions` beside it)
-// and the list of items, drawn by position. The item being dragged over the
-// trash is highlighted.
+// The catalogue column: the " Nuevo Item" button and the list of items,
+// drawn by position. The item being dragged over the trash is highlighted.
 export function CatalogueColumn({
   items,
   listStyle,
@@ -12,7 +11,6 @@ export function CatalogueColumn({
   onNewItem,
   onDragStart,
   onDragEnd,
-  actions,
 }) {
   return (
     <section>
@@ -20,7 +18,6 @@ export function CatalogueColumn({
         <button type="button" class="btn-new-item" onClick={onNewItem}>
           <IconListPlus /> Nuevo Item
         </button>
-        {actions}
       </div>
       <div class="list-items" style={listStyle}>
         <div id="container-list-items">

@@ -1,4 +1,6 @@
-// The catalogue in memory, and how a file read that answers late is applied.
+// The catalogue: the one owner of the names the page shows. Every change is
+// announced to the subscribers (the page's root redraws the column from
+// `names`); nothing keeps a copy. The list file is catalogue/store.js's.
 //
 // The start-up load reads the list file while the page is already usable. A
 // name added before the read answers is appended to the file after that read
@@ -7,17 +9,29 @@
 // still present, kept at the end. Without that the new item would vanish from
 // the screen while the file keeps it.
 
+import { createAnnouncer } from '../shell/announcer.js';
+
 export function createCatalogue() {
   let items = []; // { name } objects: identity tells local additions apart
+  let names = []; // the names of `items`, one array per change
   let loads = 0; // loads outstanding
   let added = []; // items added while a load was outstanding
+  const { subscribe, announce } = createAnnouncer();
 
-  const names = () => items.map((item) => item.name);
+  // Each change answers the new names, as the announcement does.
+  function change(next) {
+    items = next;
+    names = items.map((item) => item.name);
+    announce();
+    return names;
+  }
 
   return {
     get names() {
-      return names();
+      return names;
     },
+
+    subscribe,
 
     beginLoad() {
       loads += 1;
@@ -27,8 +41,7 @@ export function createCatalogue() {
     // Applies a load's answer; `mark` is what beginLoad answered.
     applyLoad(mark, fileNames) {
       const local = added.slice(mark).filter((item) => items.includes(item));
-      items = [...fileNames.map((name) => ({ name })), ...local];
-      return names();
+      return change([...fileNames.map((name) => ({ name })), ...local]);
     },
 
     // Every beginLoad ends here, answered or failed.
@@ -39,14 +52,12 @@ export function createCatalogue() {
 
     add(name) {
       const item = { name };
-      items = [...items, item];
       if (loads > 0) added.push(item);
-      return names();
+      return change([...items, item]);
     },
 
     remove(position) {
-      items = items.filter((_, i) => i !== position);
-      return names();
+      return change(items.filter((_, i) => i !== position));
     },
   };
 }

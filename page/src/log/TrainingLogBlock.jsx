@@ -1,12 +1,12 @@
-import { useEffect, useReducer, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
+import { useSubscription } from '../shell/useSubscription.js';
 import { TrainingLogView } from './TrainingLogView.jsx';
 
 // The buttons at the top right (`before`, then "Registro") and, while open,
 // the log's view.
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);
-  const [, redraw] = useReducer((n) => n + 1, 0);
-  useEffect(() => log.subscribe(redraw), [log]);
+  useSubscription(log);
 
   useEffect(() => {
     if (!open) return undefined;

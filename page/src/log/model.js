@@ -6,6 +6,8 @@
 //   { "at": ISO time of the end, "routine": name, "entries": finished entries,
 //     "cycles": cycles done, "activeSeconds": time the stopwatch ran }
 
+import { twoDigits } from '../shell/format.js';
+
 export const NO_NAME = 'Sin nombre';
 export const CHART_DAYS = 28;
 
@@ -68,8 +70,7 @@ export function lastSessions(records, count = 10) {
 // The local calendar day of a time, as "YYYY-MM-DD".
 export function dayKey(time) {
   const d = new Date(time);
-  const pad = (n) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+  return `${d.getFullYear()}-${twoDigits(d.getMonth() + 1)}-${twoDigits(d.getDate())}`;
 }
 
 function startOfDay(time) {
@@ -136,14 +137,13 @@ export const CSV_HEADER = ['fecha', 'hora', 'rutina', 'entradas', 'ciclos', 'min
 // The whole log as CSV (comma-separated, one line per record, oldest first),
 // with local dates and times.
 export function toCsv(records) {
-  const pad = (n) => String(n).padStart(2, '0');
   const rows = [...records]
     .sort((a, b) => Date.parse(a.at) - Date.parse(b.at))
     .map((r) => {
       const at = new Date(r.at);
       return [
         dayKey(at),
-        `${pad(at.getHours())}:${pad(at.getMinutes())}`,
+        `${twoDigits(at.getHours())}:${twoDigits(at.getMinutes())}`,
         r.routine,
         r.entries,
         r.cycles,

@@ -63,7 +63,7 @@ const INITIAL_DEVICES = Object.freeze({
   pending: null,
 });
 
-const succeeded = (answer) => answer.kind === null || answer.kind === 'empty';
+import { succeeded } from './refusals.js';
 
 export function createMusicPanel({ env, setToken: setRootToken, setSettings }) {
   const listeners = new Set();

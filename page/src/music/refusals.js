@@ -63,6 +63,9 @@ export function classify(status, body) {
   return 'other';
 }
 
+// Whether an answer did what was asked: a success, with a body or without.
+export const succeeded = (answer) => answer.kind === null || answer.kind === 'empty';
+
 // The text shown for a refusal: the kind's sentence, with Spotify's own
 // message after it for the generic kinds so nothing is hidden.
 export function refusalText(kind, body) {

@@ -1,8 +1,4 @@
-import { useEffect, useReducer } from 'preact/hooks';
+import { useSubscription } from '../shell/useSubscription.js';
 
-// Redraws the calling view whenever the music panel's state changes.
-export function useMusic(panel) {
-  const [, redraw] = useReducer((n) => n + 1, 0);
-  useEffect(() => panel.subscribe(redraw), [panel]);
-  return panel.state;
-}
+// The music panel's state, redrawing the calling view on every change.
+export const useMusic = (panel) => useSubscription(panel, (p) => p.state);

@@ -24,6 +24,7 @@ import { Footer } from './Footer.jsx';
 import { NoteArea } from './NoteArea.jsx';
 import { createNotes } from './notes.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
+import { useSubscription } from './useSubscription.js';
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
@@ -44,12 +45,11 @@ const catalogue = createCatalogue();
 export function App() {
   const [panels, setPanels] = useState({ panelWidth: 0, panelHeight: 0 });
   const [addItem, setAddItem] = useState(false);
-  const [items, setItems] = useState([]);
+  const items = useSubscription(catalogue, (c) => c.names);
   const [droppedItems, setDroppedItems] = useState([]);
   const [dragFlag, setDragFlag] = useState(false);
   const [itemTemp, setItemTemp] = useState(0);
   const [trashHover, setTrashHover] = useState(false);
-  const [currentRunning, setCurrentRunning] = useState(false);
   const [settings, setSettings] = useState(false);
   const [token, setToken] = useState(null);
   const [music] = useState(() =>
@@ -59,10 +59,7 @@ export function App() {
     createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),
   );
   const [runTracker] = useState(createRunTracker);
-  const timer = useIntervalTimer(droppedItems, setCurrentRunning, {
-    onEvents: (events) => {
-      for (const event of events) recordRun(runTracker.onEvent(event));
-    },
+  const timer = useIntervalTimer(droppedItems, {
     onRunStart: () => runTracker.start(),
     // From Play until Reset or the end every message is a note (notes.js).
     onRunning: (running) => notes.setRunning(running),
@@ -74,13 +71,17 @@ export function App() {
       else if (action === 'pause') soundtrack.pause();
       else soundtrack.reset();
     },
-    onTick: (events, t, entries) =>
+    onTick: (events, t, entries) => {
+      for (const event of events) recordRun(runTracker.onEvent(event));
       soundtrack.tick(events, {
         now: t.now(),
         leftMs: t.current(entries)?.leftMs ?? null,
         countIn: t.countIn,
-      }),
+      });
+    },
   });
+  // A run holds the board from Play until Reset.
+  const currentRunning = timer.running;
   const [routinesOpen, setRoutinesOpen] = useState(false);
   const kept = useKeptRoutines({
     entries: droppedItems,
@@ -113,9 +114,6 @@ export function App() {
     const mark = catalogue.beginLoad();
     catalogueStore
       .load((names) => catalogue.applyLoad(mark, names))
-      .then((names) => {
-        if (names !== null) setItems(names);
-      })
       .catch(() => {})
       .finally(() => catalogue.endLoad());
   }
@@ -136,12 +134,12 @@ export function App() {
 
   function handlerAddingItems(name) {
     if (name.trim() === '') return;
-    setItems(catalogue.add(name));
+    catalogue.add(name);
     catalogueStore.add(name).catch(() => {});
   }
 
   function deleteItem() {
-    setItems(catalogue.remove(itemTemp));
+    catalogue.remove(itemTemp);
     setDragFlag(false);
     setItemTemp(0);
     setTrashHover(false);

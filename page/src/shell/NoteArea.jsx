@@ -1,10 +1,9 @@
-import { useEffect, useReducer } from 'preact/hooks';
+import { useSubscription } from './useSubscription.js';
 
 // The window's notes (notes.js), stacked at the bottom right above the footer.
 // Each stays until dismissed; nothing here takes the focus or stops the timer.
 export function NoteArea({ notes }) {
-  const [, redraw] = useReducer((n) => n + 1, 0);
-  useEffect(() => notes.subscribe(redraw), [notes]);
+  useSubscription(notes);
   if (notes.list.length === 0) return null;
   return (
     <div class="page-notes">

@@ -1,3 +1,5 @@
+import { createAnnouncer } from './announcer.js';
+
 // The window's non-blocking notes: what the page has to tell the person
 // without stopping anything. A modal alert stops the page's script, and with
 // it the timer's tones, notifications and the soundtrack, until someone
@@ -11,11 +13,7 @@ export function createNotes({ alert }) {
   let notes = [];
   let running = false;
   let next = 1;
-  const listeners = new Set();
-
-  const emit = () => {
-    for (const listener of listeners) listener();
-  };
+  const { subscribe, announce: emit } = createAnnouncer();
 
   function show(text, { title = 'Aviso' } = {}) {
     const id = next++;
@@ -48,9 +46,6 @@ export function createNotes({ alert }) {
       if (background || running) show(text, { title });
       else alert(text);
     },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe,
   };
 }

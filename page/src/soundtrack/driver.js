@@ -12,8 +12,8 @@
 // options), dropSoundtrackStart(), onUserVolume(listener).
 import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
-
-const succeeded = (answer) => answer.kind === null || answer.kind === 'empty';
+import { succeeded } from '../music/refusals.js';
+import { createAnnouncer } from '../shell/announcer.js';
 
 export const NOTE_TITLE = 'Música de la rutina';
 
@@ -23,11 +23,7 @@ export function createSoundtrack({ music, notes, storage, console }) {
   let noteId = null; // the soundtrack's note in `notes`, while shown
   let run = 0; // refusals of an earlier run no longer change the state
   let queue = Promise.resolve();
-  const listeners = new Set();
-
-  const emit = () => {
-    for (const listener of listeners) listener();
-  };
+  const { subscribe, announce: emit } = createAnnouncer();
   const noteText = () => notes.list.find((n) => n.id === noteId)?.text ?? null;
   const tell = (text) => {
     if (noteId !== null) notes.dismiss(noteId);
@@ -94,10 +90,7 @@ export function createSoundtrack({ music, notes, storage, console }) {
     get dip() {
       return dip;
     },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe,
 
     // An accepted Play: `fresh` from a stopped timer; `playlist` is the
     // routine's ({ id, name }) or null.

@@ -2,6 +2,8 @@
 // by default), so changing the system clock during a run does not move it.
 // The clock is injectable so the timer can be driven by a fake clock in tests.
 
+import { twoDigits } from '../shell/format.js';
+
 const monotonicNow = () => performance.now();
 
 export class Stopwatch {
@@ -89,13 +91,11 @@ export function breakdown(elapsedMs) {
   };
 }
 
-const pad = (n) => (n < 10 ? `0${n}` : String(n));
-
 // The time display: total minutes, seconds and milliseconds joined by " : ".
 // Minutes keep counting past 59 (61 min 5 s 120 ms shows "61 : 05 : 120").
 export function displayText(elapsedMs) {
   const t = breakdown(elapsedMs);
-  return `${pad(t.totalMinutes)} : ${pad(t.s)} : ${pad(t.ms)}`;
+  return `${twoDigits(t.totalMinutes)} : ${twoDigits(t.s)} : ${twoDigits(t.ms)}`;
 }
 
 export const IDLE_DISPLAY = '00:00:00';

@@ -1,9 +1,8 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useSubscription } from '../shell/useSubscription.js';
 
 // The time display. It follows the timer's display feed on its own, so the
-// 50 ms steps of a run redraw this one label and nothing else.
+// steps of a run redraw this one label and nothing else.
 export function TimeDisplay({ feed }) {
-  const [text, setText] = useState(feed.value);
-  useEffect(() => feed.subscribe(setText), [feed]);
+  const text = useSubscription(feed, (f) => f.value);
   return <label id="time-display">{text}</label>;
 }

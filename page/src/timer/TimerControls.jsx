@@ -13,7 +13,6 @@ export function TimerControls({
   onCountIn,
   onClearAll,
   trash,
-  extra,
 }) {
   const enabled = timer.buttonsEnabled(entryCount);
   const cycleValue = timer.cycleFieldValue;
@@ -46,7 +45,6 @@ export function TimerControls({
             />
             Cuenta regresiva
           </label>
-          {extra}
         </div>
         <div class="setbuttons">
           <button

@@ -1,6 +1,9 @@
-// A value with listeners; `set` tells them only about a change.
+import { createAnnouncer } from '../shell/announcer.js';
+
+// A value with listeners; `set` tells them only about a change, and a new
+// listener hears the value at once.
 export function createFeed(value) {
-  const listeners = new Set();
+  const { subscribe, announce } = createAnnouncer();
   return {
     get value() {
       return value;
@@ -8,12 +11,12 @@ export function createFeed(value) {
     set(next) {
       if (next === value) return;
       value = next;
-      for (const listener of listeners) listener(next);
+      announce(next);
     },
     subscribe(listener) {
-      listeners.add(listener);
+      const unsubscribe = subscribe(listener);
       listener(value);
-      return () => listeners.delete(listener);
+      return unsubscribe;
     },
   };
 }

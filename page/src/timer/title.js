@@ -2,16 +2,16 @@
 // entry and the time left until it finishes, so the run can be followed from
 // the task bar; otherwise it is the application's name.
 
-export const APP_NAME = 'Corvane';
+import { twoDigits } from '../shell/format.js';
 
-const pad = (n) => (n < 10 ? `0${n}` : String(n));
+export const APP_NAME = 'Corvane';
 
 // "Sentadillas 0:12": the entry and its time left, rounded up to whole
 // seconds, so an entry of 0:30 shows 0:30 at its start and 0:01 in its last
 // second.
 export function entryAndTimeLeft(name, leftMs) {
   const seconds = Math.ceil(Math.max(0, leftMs) / 1000);
-  return `${String(name).trim()} ${Math.floor(seconds / 60)}:${pad(seconds % 60)}`;
+  return `${String(name).trim()} ${Math.floor(seconds / 60)}:${twoDigits(seconds % 60)}`;
 }
 
 // "Sentadillas 0:12 — Corvane".

@@ -1,12 +1,11 @@
-// Keeps Tab and Shift+Tab inside a container: from its last focusable element
-// Tab goes to the first, and from the first Shift+Tab goes to the last.
-
-const FOCUSABLE =
+// Keeping Tab and Shift+Tab inside a dialog (DialogForm.jsx).
+export const FOCUSABLE =
   'input:not([disabled]), button:not([disabled]), select:not([disabled]), textarea:not([disabled]), a[href], [tabindex]:not([tabindex="-1"])';
 
 // Which element should take the focus instead of the browser's choice, or null
-// to let the browser move it. `elements` are the container's focusable
-// elements in order, `active` the focused one.
+// to let the browser move it: from the last focusable element Tab goes to the
+// first, from the first Shift+Tab goes to the last. `elements` are the
+// container's focusable elements in order, `active` the focused one.
 export function wrapTarget(elements, active, backwards) {
   if (elements.length === 0) return null;
   const first = elements[0];

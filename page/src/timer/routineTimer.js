@@ -1,0 +1,246 @@
+// The page's interval timer, with one owner: this object. Who owns what:
+//
+//  - `model` (an IntervalTimer, model.js): the phase, the Play/Pause caption,
+//    the cycles, the count-in switch, the running entry, the cards' borders.
+//    Only this module writes it; views read it.
+//  - the runner and its ticker (runner.js, ticker.js): when the model ticks.
+//  - `display`: a feed (feed.js) of the time display's text.
+//  - the sound output, the window title, the desktop notifications and the
+//    screen-awake request follow the model from here and nowhere else.
+//  - the board's entries are the page root's state, read through `getEntries`.
+//
+// Who listens:
+//  - `subscribe(listener)` announces every change the views draw: a press
+//    (accepted or refused), a finish, cycle end or end, a pause for a sleep,
+//    the cycle field, the count-in switch. The page's root subscribes
+//    (useIntervalTimer) and redraws the controls and the board from `model`.
+//    A count-in beep changes nothing drawn and is not announced.
+//  - `display.subscribe` is TimeDisplay's alone, so the once-a-second steps
+//    of a run redraw that one label.
+//  - the run's consequences elsewhere (the training log, the routine's music,
+//    the notes) are reactions, read from `reactions()` when each happens:
+//      onRunStart()                 Play started a new run
+//      onRunReset(cycleMs)          an accepted Reset stopped one, `cycleMs`
+//                                   into its cycle
+//      onPress(action, fresh)       after every accepted press: 'play' (fresh
+//                                   from a stopped timer), 'pause', 'reset';
+//                                   also 'pause' for a sleep
+//      onTick(events, model, entries)  after every tick, also one with no
+//                                   events, once the tick's own work is done
+//      onRunning(flag)              a run began (Play from a stopped timer) or
+//                                   stopped being one (Reset, the end)
+//      tell(text)                   why a press was refused (an alert when
+//                                   absent)
+//      onSleepNote(text)            what to say once the machine that slept
+//                                   mid-run is awake
+//
+// A click changes the model and is announced at once; the sound is arranged
+// on the page's next turn, off the click's path.
+import { IntervalTimer } from './model.js';
+import { createRunner } from './runner.js';
+import { createTicker } from './ticker.js';
+import { createSound, WARM_LEAD_MS } from './sound.js';
+import { createTimerLog } from './debug.js';
+import { createFeed } from './feed.js';
+import { sleepNoteText, titleFor } from './title.js';
+import { createNotifier } from './notify.js';
+import { invoke } from '../bridge.js';
+import { createAnnouncer } from '../shell/announcer.js';
+
+// Everything outside the page's logic can be replaced, for tests.
+const browser = {
+  hidden: () => document.hidden,
+  setTitle: (text) => {
+    document.title = text;
+  },
+  alert: (text) => window.alert(text),
+  keepAwake: (awake) => invoke('keep_screen_awake', { awake }),
+  later: (fn) => setTimeout(fn, 0),
+};
+
+export function createRoutineTimer({
+  getEntries,
+  reactions = () => ({}),
+  now = undefined,
+  sound = createSound(),
+  notifier = createNotifier(),
+  makeTicker = (onTick, onSleep) => createTicker(onTick, { onSleep }),
+  page = browser,
+}) {
+  const model = new IntervalTimer({ now });
+  const display = createFeed(model.display);
+  const { subscribe, announce } = createAnnouncer();
+  let log = null;
+  let title = null;
+  let awake = false;
+  let inRun = false;
+  let heldSleepNote = null; // said when the desktop says the machine woke
+
+  const followRun = () => {
+    const now = model.phase === 'running' || model.phase === 'paused';
+    if (now === inRun) return;
+    inRun = now;
+    reactions().onRunning?.(now);
+  };
+
+  // The native side holds the screen awake exactly while the routine runs:
+  // not paused, not idle after Reset, not finished.
+  const keepAwake = () => {
+    const wanted = model.phase === 'running';
+    if (wanted === awake) return;
+    awake = wanted;
+    page.keepAwake(wanted).catch((error) => console.error('Screen awake:', error));
+  };
+
+  const showTitle = () => {
+    const text = titleFor(model.current(getEntries()), getEntries());
+    if (text !== title) {
+      title = text;
+      page.setTitle(text);
+    }
+  };
+
+  // The output runs while a tone is near; see sound.js.
+  const arrangeSound = () => {
+    const due = model.phase === 'running' ? model.nextDueIn(getEntries()) : null;
+    if (due !== null && due <= WARM_LEAD_MS) sound.hold();
+    else sound.release();
+  };
+
+  const handleTick = (events) => {
+    for (const event of events) {
+      let audio;
+      if (event.type === 'entry') audio = sound.play(event.tone);
+      else if (event.type === 'beep') audio = sound.play('beep');
+      log.record({ ...event, audio, cyclesLeft: model.cyclesLeft });
+    }
+    arrangeSound();
+    if (!page.hidden()) display.set(model.display);
+    showTitle();
+    notifier.handle(events, getEntries(), model.cyclesLeft);
+    keepAwake();
+    followRun();
+    if (events.some((e) => e.type !== 'beep')) announce();
+    reactions().onTick?.(events, model, getEntries());
+  };
+
+  const runner = createRunner({
+    timer: model,
+    makeTicker: (onTick, onSleep) => {
+      const ticker = makeTicker(onTick, onSleep);
+      log = createTimerLog(() => ticker.kind);
+      return ticker;
+    },
+    getEntries,
+    onTick: handleTick,
+    onChange: () => {
+      display.set(model.display);
+      showTitle();
+      followRun();
+      announce();
+      page.later(() => {
+        arrangeSound();
+        keepAwake();
+      });
+    },
+    onSleep: ({ asleep, sleptMs }) => {
+      console.log(`The machine slept during the routine (${Math.round(sleptMs)} ms): paused.`);
+      reactions().onPress?.('pause', false);
+      const text = sleepNoteText(model.current(getEntries()), getEntries());
+      if (asleep) heldSleepNote = text;
+      else reactions().onSleepNote?.(text);
+    },
+  });
+
+  // An accepted press is logged; a refused one is only told. Answers whether
+  // it was accepted.
+  function accepted(result) {
+    if (!result.alert) {
+      console.log('Tiempo guardado correctamente.');
+      return true;
+    }
+    const { tell } = reactions();
+    if (tell) tell(result.alert);
+    else page.alert(result.alert);
+    return false;
+  }
+
+  return {
+    model,
+    display,
+
+    subscribe,
+
+    // A run was started and not reset since (also once it has ended): the
+    // board is left as it is meanwhile.
+    get running() {
+      return model.phase !== 'idle';
+    },
+
+    // Play or Pause, as the first button's caption says.
+    pressFirst() {
+      const fresh = model.phase === 'idle' || model.phase === 'finished';
+      if (!accepted(runner.pressFirst())) return;
+      if (fresh) reactions().onRunStart?.();
+      reactions().onPress?.(model.phase === 'running' ? 'play' : 'pause', fresh);
+    },
+
+    pressReset() {
+      console.log('Play button clicked');
+      const cycleMs = model.stopwatch.ms();
+      if (!accepted(runner.pressReset())) return;
+      reactions().onRunReset?.(cycleMs);
+      reactions().onPress?.('reset', false);
+    },
+
+    // Space and R ('first', 'reset'), only when the buttons would take them.
+    shortcut(action) {
+      const count = getEntries().length;
+      if (action === 'first') {
+        if (model.firstButtonEnabled(count)) this.pressFirst();
+      } else if (model.buttonsEnabled(count)) {
+        this.pressReset();
+      }
+    },
+
+    setCycleText(text) {
+      model.setCycleText(text);
+      announce();
+    },
+
+    setCountIn(on) {
+      model.countIn = on;
+      runner.reschedule();
+      announce();
+    },
+
+    // The board's entries changed (a field typed): what is due and the title
+    // may have moved.
+    boardChanged() {
+      runner.reschedule();
+      showTitle();
+    },
+
+    // The window is shown again: the display catches up, and the
+    // notifications, which said what the window now shows, go.
+    shown() {
+      if (page.hidden()) return;
+      display.set(model.display);
+      notifier.clear();
+    },
+
+    // The desktop says the machine is about to sleep (true) or woke (false).
+    sleepSignal(sleeping) {
+      if (sleeping === true) {
+        runner.sleep();
+      } else if (sleeping === false && heldSleepNote !== null) {
+        const text = heldSleepNote;
+        heldSleepNote = null;
+        reactions().onSleepNote?.(text);
+      }
+    },
+
+    prepareSound: () => sound.prepare(),
+    dispose: () => runner.dispose(),
+  };
+}
