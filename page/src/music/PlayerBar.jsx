@@ -70,33 +70,29 @@ export function PlayerBar({ music }) {
             </div>
           </div>
           <div class="player-controls">
-            <button
-              type="button"
-              class="btn-spotify"
-              aria-label="Anterior"
-              onClick={music.handlePrevious}
-            >
+            <ControlButton label="Anterior" onClick={music.handlePrevious}>
               <IconSkipBack />
-            </button>
-            <button
-              type="button"
-              class="btn-spotify"
-              aria-label={bar.paused ? 'Reproducir' : 'Pausa'}
+            </ControlButton>
+            <ControlButton
+              label={bar.paused ? 'Reproducir' : 'Pausa'}
               onClick={music.handleTogglePlay}
             >
               {bar.paused ? <IconPlay /> : <IconPause />}
-            </button>
-            <button
-              type="button"
-              class="btn-spotify"
-              aria-label="Siguiente"
-              onClick={music.handleNext}
-            >
+            </ControlButton>
+            <ControlButton label="Siguiente" onClick={music.handleNext}>
               <IconSkipForward />
-            </button>
+            </ControlButton>
           </div>
         </div>
       </div>
     </div>
+  );
+}
+
+function ControlButton({ label, onClick, children }) {
+  return (
+    <button type="button" class="btn-spotify" aria-label={label} onClick={onClick}>
+      {children}
+    </button>
   );
 }

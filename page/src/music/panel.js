@@ -120,28 +120,14 @@ export function createMusicPanel({ env, setSettings }) {
   });
 
   const owners = [session, playback, controls, browser, picker];
-  const state = Object.freeze({
-    get token() {
-      return session.token;
-    },
-    get loginWaiting() {
-      return session.waiting;
-    },
-    get consentedAt() {
-      return session.consentedAt;
-    },
-    get playback() {
-      return playback.playback;
-    },
-    get bar() {
-      return controls.bar;
-    },
-    get browser() {
-      return browser.state;
-    },
-    get devices() {
-      return picker.state;
-    },
+  const state = readThrough({
+    token: () => session.token,
+    loginWaiting: () => session.waiting,
+    consentedAt: () => session.consentedAt,
+    playback: () => playback.playback,
+    bar: () => controls.bar,
+    browser: () => browser.state,
+    devices: () => picker.state,
   });
 
   return {
@@ -204,4 +190,11 @@ export function createMusicPanel({ env, setSettings }) {
     handleVolumeCommit: controls.handleVolumeCommit,
     handleShuffle: controls.handleShuffle,
   };
+}
+
+// A frozen object whose fields read their owners afresh: `reads` maps each
+// field to the function that reads it.
+function readThrough(reads) {
+  const fields = Object.entries(reads).map(([name, get]) => [name, { get, enumerable: true }]);
+  return Object.freeze(Object.defineProperties({}, Object.fromEntries(fields)));
 }
