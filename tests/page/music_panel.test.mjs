@@ -37,12 +37,9 @@ const playing = (extra = {}) => ({
 
 function start(options = {}) {
   const env = fakeEnv(options);
-  const root = { token: null, settings: false };
+  const root = { settings: false };
   const panel = createMusicPanel({
     env,
-    setToken: (t) => {
-      root.token = t;
-    },
     setSettings: (s) => {
       root.settings = typeof s === 'function' ? s(root.settings) : s;
     },
@@ -579,4 +576,115 @@ test('a slider being moved is not moved by a poll answer or the tick until it is
   panel.handleVolumeInput('90'); // a release that never came: the hold ends by itself
   await env.clock.advance(6_000);
   assert.equal(bar().volume, 40);
+});
+
+// Each owner of the panel's state announces every change of its own part
+// itself: after each step, what a subscriber of each owner last heard is what
+// the owner holds now. `changes` names the owners the step must change, so no
+// step of the table passes by changing nothing.
+test('every change of the panel is announced by the owner of that state', async () => {
+  const env = fakeEnv({
+    routes: {
+      'GET /v1/me/player': () => poll,
+      'GET /v1/me/playlists': { status: 200, body: { items: [{ id: 'pl1', name: 'Uno' }] } },
+      'GET /v1/playlists/pl1/items': { status: 200, body: { items: [{ item: item('t1') }] } },
+      'GET /v1/me/player/devices': { status: 200, body: { devices: [{ id: 'pc', name: 'PC' }] } },
+      'PUT /v1/me/player': { status: 204 },
+      'PUT /v1/me/player/pause': { status: 204 },
+      'PUT /v1/me/player/play': (r) =>
+        r.body?.context_uri === 'spotify:playlist:nowhere' ? NO_DEVICE : { status: 204 },
+      'PUT /v1/me/player/shuffle': { status: 204 },
+      'POST /v1/me/player/next': NO_DEVICE,
+    },
+    stored: {
+      spotify_token_data: JSON.stringify({
+        access_token: TOKEN,
+        expires_at: 1_700_000_000_000 + 3_600_000,
+      }),
+    },
+  });
+  let poll = playing();
+  const login = deferred();
+  env.invoke = (command) => (command === 'login_spotify' ? login.promise : Promise.resolve(null));
+  const panel = createMusicPanel({ env, setSettings: () => {} });
+
+  const reads = {
+    session: ({ token, waiting, consentedAt }) => ({ token, waiting, consentedAt }),
+    playback: (owner) => owner.playback,
+    controls: (owner) => owner.bar,
+    browser: (owner) => owner.state,
+    picker: (owner) => owner.state,
+  };
+  const now = (name) => JSON.stringify(reads[name](panel[name]));
+  const heard = {};
+  for (const name of Object.keys(reads)) {
+    heard[name] = now(name);
+    panel[name].subscribe(() => (heard[name] = now(name)));
+  }
+  let panelHeard = 0;
+  const stopHearing = panel.subscribe(() => (panelHeard += 1));
+
+  const soundtrackPlay = (uri) =>
+    panel.soundtrackCommand(
+      { method: 'PUT', path: '/v1/me/player/play', body: { context_uri: uri } },
+      { picker: true },
+    );
+  const steps = [
+    ['restore the sign-in', ['session'], () => panel.restoreToken()],
+    ['poll: playing', ['playback', 'controls'], () => env.clock.advance(3_000)],
+    ['progress tick', ['controls'], () => env.clock.advance(1_000)],
+    [
+      'poll: nothing playing',
+      ['playback'],
+      () => ((poll = { status: 204 }), env.clock.advance(2_000)),
+    ],
+    ['open the playlists', ['browser'], () => panel.handlePlaylistsToggle()],
+    ['open a playlist', ['browser'], () => panel.handleOpenPlaylist('pl1')],
+    ['back to the playlists', ['browser'], () => panel.handleBack()],
+    ['the gear closes the lists', ['browser'], () => panel.handleGear()],
+    ['open the devices', ['picker'], () => panel.handleDevicesToggle()],
+    ['choose a device', ['picker'], () => panel.handleChooseDevice('pc')],
+    ['pause', ['controls'], () => panel.handleTogglePlay()],
+    ['shuffle', ['controls'], () => panel.handleShuffle()],
+    ['move the volume slider', ['controls'], () => panel.handleVolumeInput('30')],
+    [
+      'the soundtrack starts a playlist',
+      ['playback', 'controls'],
+      () => soundtrackPlay('spotify:playlist:pl1'),
+    ],
+    ['a command finds no device', ['picker'], () => panel.handleNext()],
+    ['close the devices', ['picker'], () => panel.handleDevicesToggle()],
+    [
+      'the soundtrack waits for a device',
+      ['picker'],
+      () => soundtrackPlay('spotify:playlist:nowhere'),
+    ],
+    ['the soundtrack drops its start', ['picker'], () => panel.dropSoundtrackStart()],
+    ['sign out', ['session', 'playback', 'picker'], () => panel.handleSpotifyLogout()],
+    ['a sign-in waits for the browser', ['session'], () => void panel.handleSpotifyLogin()],
+    [
+      'the sign-in arrives',
+      ['session'],
+      () => login.resolve('{"access_token":"t2","expires_in":3600}'),
+    ],
+  ];
+  for (const [step, changes, run] of steps) {
+    const before = Object.fromEntries(Object.keys(reads).map((name) => [name, now(name)]));
+    await run();
+    await flush();
+    for (const name of Object.keys(reads))
+      assert.equal(heard[name], now(name), `${step}: ${name} changed without announcing it`);
+    const changed = Object.keys(reads).filter((name) => before[name] !== now(name));
+    for (const name of changes) assert.ok(changed.includes(name), `${step}: ${name} unchanged`);
+  }
+  assert.equal(panel.state.token, 't2');
+
+  // The panel's own subscription hears every owner, and ends with all of them.
+  assert.ok(panelHeard >= steps.length);
+  stopHearing();
+  const heardBefore = panelHeard;
+  panel.handleGear();
+  panel.handleDevicesToggle();
+  await flush();
+  assert.equal(panelHeard, heardBefore);
 });

@@ -5,12 +5,14 @@ import {
   ALERT_LOGIN_OK,
   ALERT_NO_CLIENT_ID,
   CANCELLED,
-  OLD_TOKEN_KEY,
-  TOKEN_KEY,
   createSession,
   loginFailedText,
-  recordFromTokenResult,
 } from '../../page/src/music/session.js';
+import {
+  OLD_TOKEN_KEY,
+  TOKEN_KEY,
+  recordFromTokenResult,
+} from '../../page/src/music/tokenRecord.js';
 
 const CLIENT = '0123456789abcdef0123456789abcdef';
 const NOW = 1_700_000_000_000;

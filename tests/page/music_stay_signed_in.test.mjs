@@ -8,12 +8,12 @@ import {
 } from '../../page/src/music/staySignedIn.js';
 import {
   ALERT_SIGN_IN_AGAIN,
-  TOKEN_KEY,
   createSession,
   forgetFailedText,
   notKeptText,
   setAsideText,
 } from '../../page/src/music/session.js';
+import { TOKEN_KEY } from '../../page/src/music/tokenRecord.js';
 import {
   CONSENT_KEY,
   REMINDED_KEY,
@@ -353,7 +353,7 @@ test('the remembered device survives a start-up with an hour-old record; the sig
     cmd === 'refresh_spotify'
       ? JSON.stringify({ access_token: 'new', token_type: 'bearer', expires_in: 3600 })
       : null;
-  const panel = createMusicPanel({ env, setToken() {}, setSettings() {} });
+  const panel = createMusicPanel({ env, setSettings() {} });
   panel.restoreToken();
   await settle();
   assert.equal(panel.state.token, 'new');

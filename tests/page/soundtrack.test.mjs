@@ -327,7 +327,7 @@ test('the dip setting: whole percents 0 to 100, defaults for anything else', () 
 const HOST = 'taller';
 function driverRig(routes) {
   const env = fakeEnv({ routes, settings: { hostName: HOST } });
-  const panel = createMusicPanel({ env, setToken: () => {}, setSettings: () => {} });
+  const panel = createMusicPanel({ env, setSettings: () => {} });
   const soundtrack = createSoundtrack({
     music: panel,
     notes: env.notes,

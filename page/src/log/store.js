@@ -6,6 +6,7 @@
 // A single damaged last line is what a crash leaves (console only); other
 // damaged lines are told in a note (`tell(text, { title })`). A session shows
 // in the Registro only once the file has it; a failed append is told instead.
+import { createAnnouncer } from '../shell/announcer.js';
 import { lastSessions, makeRecord, parseLog, shouldRecord, toCsv } from './model.js';
 
 export const LOG_FILE = 'training-log.jsonl';
@@ -22,19 +23,13 @@ function lastLineNumber(text) {
 export function createTrainingLog({ invoke, console, tell = () => {}, now = () => Date.now() }) {
   let records = [];
   let appending = Promise.resolve(); // appends go out one after another
-  const listeners = new Set();
-  const emit = () => {
-    for (const listener of listeners) listener();
-  };
+  const { subscribe, announce } = createAnnouncer();
 
   return {
     get records() {
       return records;
     },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
+    subscribe,
 
     async load() {
       let text;
@@ -58,7 +53,7 @@ export function createTrainingLog({ invoke, console, tell = () => {}, now = () =
         }
       }
       records = read;
-      emit();
+      announce();
       return records;
     },
 
@@ -79,7 +74,7 @@ export function createTrainingLog({ invoke, console, tell = () => {}, now = () =
         return null;
       }
       records = [...records, record];
-      emit();
+      announce();
       return record;
     },
 

@@ -6,13 +6,16 @@ import {
   IconSkipForward,
   IconSparkles,
 } from '../icons/music.jsx';
+import { useSubscription } from '../shell/useSubscription.js';
 import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
-import { useMusic } from './useMusic.js';
 
 // The player bar at the bottom: track, progress, volume, shuffle and the
 // three control buttons. Drawn only while signed in with a known track.
-export function PlayerBar({ token, music }) {
-  const { bar } = useMusic(music);
+// It redraws from the session and the bar's owner only: the progress tick
+// redraws nothing else.
+export function PlayerBar({ music }) {
+  const token = useSubscription(music.session, (session) => session.token);
+  const bar = useSubscription(music.controls, (controls) => controls.bar);
   if (!showsBar(token, bar)) return null;
   const { track } = bar;
   const image = track.album?.images?.[0]?.url;
@@ -67,33 +70,29 @@ export function PlayerBar({ token, music }) {
             </div>
           </div>
           <div class="player-controls">
-            <button
-              type="button"
-              class="btn-spotify"
-              aria-label="Anterior"
-              onClick={music.handlePrevious}
-            >
+            <ControlButton label="Anterior" onClick={music.handlePrevious}>
               <IconSkipBack />
-            </button>
-            <button
-              type="button"
-              class="btn-spotify"
-              aria-label={bar.paused ? 'Reproducir' : 'Pausa'}
+            </ControlButton>
+            <ControlButton
+              label={bar.paused ? 'Reproducir' : 'Pausa'}
               onClick={music.handleTogglePlay}
             >
               {bar.paused ? <IconPlay /> : <IconPause />}
-            </button>
-            <button
-              type="button"
-              class="btn-spotify"
-              aria-label="Siguiente"
-              onClick={music.handleNext}
-            >
+            </ControlButton>
+            <ControlButton label="Siguiente" onClick={music.handleNext}>
               <IconSkipForward />
-            </button>
+            </ControlButton>
           </div>
         </div>
       </div>
     </div>
+  );
+}
+
+function ControlButton({ label, onClick, children }) {
+  return (
+    <button type="button" class="btn-spotify" aria-label={label} onClick={onClick}>
+      {children}
+    </button>
   );
 }

@@ -1,5 +1,5 @@
 import { IconSettings } from '../icons/music.jsx';
-import { useMusic } from './useMusic.js';
+import { useSubscription } from '../shell/useSubscription.js';
 import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
@@ -7,8 +7,10 @@ import { validUntilText } from './signInLife.js';
 
 // The settings block at the top left: the gear, the settings menu below it
 // while open, and the container of the playlist and device lists.
-export function SettingsBlock({ settings, token, music, handleSpotifyLogin, handleSpotifyLogout }) {
-  const { loginWaiting, browser, devices, consentedAt } = useMusic(music);
+export function SettingsBlock({ settings, music }) {
+  const { token, waiting, consentedAt } = useSubscription(music.session, (session) => session);
+  const browser = useSubscription(music.browser, (owner) => owner.state);
+  const devices = useSubscription(music.picker, (owner) => owner.state);
   return (
     <>
       <section>
@@ -33,13 +35,13 @@ export function SettingsBlock({ settings, token, music, handleSpotifyLogin, hand
       {settings && (
         <SettingsMenu
           signedIn={Boolean(token)}
-          waiting={loginWaiting}
+          waiting={waiting}
           validUntil={consentedAt ? validUntilText(consentedAt) : null}
-          onLogin={handleSpotifyLogin}
+          onLogin={music.handleSpotifyLogin}
           onCancelLogin={music.handleCancelLogin}
           onPlaylists={music.handlePlaylistsToggle}
           onDevices={music.handleDevicesToggle}
-          onLogout={handleSpotifyLogout}
+          onLogout={music.handleSpotifyLogout}
         />
       )}
       <div class="playlist-option-container">

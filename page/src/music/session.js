@@ -1,14 +1,21 @@
-// The Spotify session: the token record in local storage, the start-up
-// restore, sign-in through the native `login_spotify` command and sign-out.
+// The Spotify session: the start-up restore of the token record
+// (tokenRecord.js), sign-in through the native `login_spotify` command and
+// sign-out. It owns the access token, the waiting sign-in and the kept
+// sign-in's consent date, and announces each change of them itself.
 // No token and no token result is ever written to the console: log lines
 // carry error texts only, and the texts made here never quote the answer.
 
+import { createAnnouncer } from '../shell/announcer.js';
 import { ALERT_SIGN_IN_AGAIN, createTokenRefresher } from './staySignedIn.js';
 import { CONSENT_KEY, REMINDED_KEY, consentFrom, takeReminder } from './signInLife.js';
+import {
+  OLD_TOKEN_KEY,
+  TOKEN_KEY,
+  readTokenRecord,
+  recordFromTokenResult,
+  tokenFacts,
+} from './tokenRecord.js';
 
-export const TOKEN_KEY = 'spotify_token_data';
-// An older version stored the bare token under this key; it is only removed.
-export const OLD_TOKEN_KEY = 'spotify_access_token';
 export const CANCELLED = 'Sign-in cancelled';
 
 export const ALERT_LOGIN_OK = 'Login Successful!';
@@ -20,7 +27,6 @@ export const ALERT_NO_CLIENT_ID =
 export const ALERT_BAD_CLIENT_ID =
   'El identificador de cliente de Spotify configurado no es válido: debe tener 32 caracteres hexadecimales en ' +
   'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.';
-const BAD_ANSWER = 'la respuesta del inicio de sesión no es un token válido';
 
 const CLIENT_ID = /^[0-9a-f]{32}$/;
 
@@ -37,64 +43,6 @@ export const forgetFailedText = (why) =>
   `No se pudo borrar el inicio de sesión guardado de Spotify: ${why}. Vuelva a cerrar la sesión ` +
   'cuando el llavero del escritorio responda.';
 export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
-
-// What the stored text means at start-up. `kind` is one of:
-//   none      nothing stored
-//   valid     signed in with `token` until `expiresAt`
-//   expired   a record without a future expiry: sign out
-//   malformed not a record at all: remove it and the old key quietly
-export function readTokenRecord(text, now) {
-  if (text === null || text === undefined || text === '') return { kind: 'none' };
-  let record;
-  try {
-    record = JSON.parse(text);
-  } catch {
-    return { kind: 'malformed' };
-  }
-  if (record === null || typeof record !== 'object') return { kind: 'malformed' };
-  const { access_token: token, expires_at: expiresAt } = record;
-  if (typeof token !== 'string' || token === '') return { kind: 'malformed' };
-  if (typeof expiresAt === 'number' && now < expiresAt) return { kind: 'valid', token, expiresAt };
-  return { kind: 'expired' };
-}
-
-// The record to store from the token result text of `login_spotify`. A result
-// without `expires_in` gives `expires_at` null: signed in for this run, expired
-// at the next start. Throws an Error with a text safe to show and log.
-export function recordFromTokenResult(text, now) {
-  let result;
-  try {
-    result = JSON.parse(text);
-  } catch {
-    throw new Error(BAD_ANSWER);
-  }
-  if (result === null || typeof result !== 'object') throw new Error(BAD_ANSWER);
-  const token = result.access_token;
-  if (typeof token !== 'string' || token === '') throw new Error(BAD_ANSWER);
-  const expiresAt = typeof result.expires_in === 'number' ? now + result.expires_in * 1000 : null;
-  return { access_token: token, expires_at: Number.isFinite(expiresAt) ? expiresAt : null };
-}
-
-// What a token result says beyond the token (the native side adds these):
-// the consent date of the kept sign-in, why its refresh token could not be
-// kept, and a damaged file set aside.
-export function tokenFacts(text) {
-  let result;
-  try {
-    result = JSON.parse(text);
-  } catch {
-    return { consentedAt: null, keepError: null, setAside: null };
-  }
-  const setAside = result?.set_aside;
-  return {
-    consentedAt: consentFrom(result?.consented_at),
-    keepError: typeof result?.keep_error === 'string' ? result.keep_error : null,
-    setAside:
-      setAside && typeof setAside.file === 'string' && typeof setAside.copy === 'string'
-        ? { file: setAside.file, copy: setAside.copy }
-        : null,
-  };
-}
 
 // Refusal of the configured client id before any sign-in starts, or null.
 export function clientIdProblem(clientId) {
@@ -138,13 +86,14 @@ export function loginFailedText(text) {
   return hint ? `Login Failed: ${text}\n\n${hint}` : `Login Failed: ${text}`;
 }
 
-// The session's operations. `setToken` and `setSettings` are the page's root
-// state; `onChange` redraws what shows the waiting sign-in and the sign-in's
-// end. With a `clock` (timers), the session also stays signed in through the
-// refresh token the native side keeps: see staySignedIn.js. Messages go
-// through `tell` (the window's notes: a click's answer is an alert unless a
-// routine runs; background ones are always a note); without it, `alert`.
-// `onSignedOut` runs on the person's sign-out only.
+// The session's state and operations. `setToken(token, previous)` is told
+// every token the session takes, once `session.token` holds it (the panel
+// starts and stops what runs while signed in); `setSettings` is the page's
+// root state (the settings menu). With a `clock` (timers), the session also
+// stays signed in through the refresh token the native side keeps: see
+// staySignedIn.js. Messages go through `tell` (the window's notes: a click's
+// answer is an alert unless a routine runs; background ones are always a
+// note); without it, `alert`. `onSignedOut` runs on the person's sign-out only.
 export function createSession({
   storage,
   invoke,
@@ -154,11 +103,11 @@ export function createSession({
   alert,
   tell,
   console,
-  setToken,
+  setToken = () => {},
   setSettings,
-  onChange,
   onSignedOut,
 }) {
+  const { subscribe, announce } = createAnnouncer();
   const say = tell ?? ((text) => alert(text));
   const sayInBackground = (text) => say(text, { background: true });
 
@@ -170,7 +119,7 @@ export function createSession({
         toRecord: recordFromTokenResult,
         onRecord: (record, text) => {
           storage.setItem(TOKEN_KEY, JSON.stringify(record));
-          setToken(record.access_token);
+          takeToken(record.access_token);
           refresher.schedule(record.expires_at);
           takeFacts(text, { signIn: false });
         },
@@ -190,7 +139,7 @@ export function createSession({
     refresher?.stop();
     storage.removeItem(TOKEN_KEY);
     storage.removeItem(OLD_TOKEN_KEY);
-    setToken(null);
+    takeToken(null);
     setSettings(false);
   }
 
@@ -200,7 +149,7 @@ export function createSession({
     session.consentedAt = consentFrom(storage.getItem(CONSENT_KEY));
     const reminder = takeReminder(storage, session.consentedAt, now());
     if (reminder) sayInBackground(reminder);
-    onChange?.();
+    announce();
   }
 
   // What a token result says beyond the token. A sign-in whose refresh token
@@ -222,6 +171,8 @@ export function createSession({
   }
 
   const session = {
+    subscribe,
+    token: null,
     waiting: false,
     // When the person gave consent for the kept sign-in (ms), or null.
     consentedAt: null,
@@ -231,7 +182,7 @@ export function createSession({
     restoreToken() {
       const found = readTokenRecord(storage.getItem(TOKEN_KEY), now());
       if (found.kind === 'valid') {
-        setToken(found.token);
+        takeToken(found.token);
         refresher?.schedule(found.expiresAt);
         if (refresher) showConsent();
         return;
@@ -266,7 +217,7 @@ export function createSession({
         const record = recordFromTokenResult(text, now());
         storage.setItem(TOKEN_KEY, JSON.stringify(record));
         setWaiting(false);
-        setToken(record.access_token);
+        takeToken(record.access_token);
         refresher?.schedule(record.expires_at);
         if (refresher) takeFacts(text, { signIn: true });
         say(ALERT_LOGIN_OK);
@@ -313,7 +264,14 @@ export function createSession({
 
   function setWaiting(value) {
     session.waiting = value;
-    onChange?.();
+    announce();
+  }
+
+  function takeToken(token) {
+    const previous = session.token;
+    session.token = token || null;
+    setToken(session.token, previous);
+    announce();
   }
 
   return session;

@@ -51,9 +51,8 @@ export function App() {
   const [itemTemp, setItemTemp] = useState(0);
   const [trashHover, setTrashHover] = useState(false);
   const [settings, setSettings] = useState(false);
-  const [token, setToken] = useState(null);
   const [music] = useState(() =>
-    createMusicPanel({ env: pageEnvironment({ notes }), setToken, setSettings }),
+    createMusicPanel({ env: pageEnvironment({ notes }), setSettings }),
   );
   const [soundtrack] = useState(() =>
     createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),
@@ -198,14 +197,7 @@ export function App() {
         soundtrack={soundtrack}
         tell={tell}
       />
-      <SettingsBlock
-        settings={settings}
-        setSettings={setSettings}
-        token={token}
-        music={music}
-        handleSpotifyLogin={music.handleSpotifyLogin}
-        handleSpotifyLogout={music.handleSpotifyLogout}
-      />
+      <SettingsBlock settings={settings} music={music} />
       <main class="container">
         <div id="container-main">
           <section>
@@ -238,7 +230,7 @@ export function App() {
             onDragEnd={handleCatalogueDragEnd}
           />
         </div>
-        <PlayerBar token={token} music={music} />
+        <PlayerBar music={music} />
         <Footer />
         <NoteArea notes={notes} />
         <TrainingLogBlock
