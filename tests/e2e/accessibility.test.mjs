@@ -165,6 +165,11 @@ describe('the accessible tree on the desktop bus', () => {
   }
 
   before(async () => {
+    await run(PYTHON, ['-c', 'import pyatspi']).catch(() => {
+      throw new Error(
+        `${PYTHON} cannot import pyatspi: install python3-pyatspi (scripts/setup.sh --tests)`,
+      );
+    });
     buses = await startDesktopBuses();
     fake = await startFakeSpotify();
     fake.devices = [
@@ -298,28 +303,38 @@ describe('the accessible tree on the desktop bus', () => {
       { env: buses.env },
       /^ready$/m,
     );
+    const heard = () =>
+      listener
+        .output()
+        .split('\n')
+        .filter((line) => line.startsWith('{'))
+        .map((line) => JSON.parse(line));
     try {
       // Two entries of one second, two cycles.
       await page(`const set = (el, v) => { el.value = v; el.dispatchEvent(new Event('input', { bubbles: true })); };
         document.querySelectorAll('.item-draggabled').forEach((card) => {
           set(card.querySelector('.item-time-minutes input'), '0');
           set(card.querySelector('.item-time-seconds input'), '1');
-        });
-        set(document.getElementById('cycle-field'), '2');`);
+        });`);
+      // The registry tells the app's bridges about a new listener on its own
+      // time: the cycle field is typed until its change is heard, so the run
+      // starts only once the app's events reach the listener.
+      await waitFor(
+        async () => {
+          await page(`const field = document.getElementById('cycle-field');
+            for (const v of ['1', '2']) { field.value = v; field.dispatchEvent(new Event('input', { bubbles: true })); }`);
+          await sleep(200);
+          return heard().some((e) => e.name === 'Ciclo');
+        },
+        20000,
+        'the first event from the app',
+      );
       await waitFor(
         () => page('return !document.getElementById("btn-play").disabled'),
         5000,
         'Play',
       );
-      // The registry tells the app's bridges about the new listener first.
-      await sleep(1000);
       await click('#btn-play');
-      const heard = () =>
-        listener
-          .output()
-          .split('\n')
-          .filter((line) => line.startsWith('{'))
-          .map((line) => JSON.parse(line));
       await waitFor(
         () => heard().some((e) => e.live === 'polite' && e.text.includes('Rutina terminada')),
         20000,
