@@ -13,7 +13,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 import { makeDirs, startApp } from './lib/app.mjs';
 import { TOKEN, startFakeAccounts, startFakeSpotify, track } from './lib/fake_spotify.mjs';
 import { sleep, waitFor } from './lib/wait.mjs';
@@ -619,6 +619,25 @@ describe('player bar', () => {
     const poll = lastOf('GET', '/v1/me/player');
     assert.equal(poll.authorization, `Bearer ${TOKEN}`);
     assert.equal(poll.contentType, undefined);
+  });
+
+  test('Tab into the bar slides it up while the focus is inside; its sliders are named', async () => {
+    const place = () =>
+      m.run(`const bar = document.querySelector('.player-spotify');
+        return { bottom: getComputedStyle(bar).bottom, inside: bar.contains(document.activeElement),
+          seen: bar.getBoundingClientRect().bottom <= window.innerHeight }`);
+    assert.deepEqual(await place(), { bottom: '-85px', inside: false, seen: false });
+    for (let i = 0; i < 60 && !(await place()).inside; i += 1)
+      await m.app.driver.actions().sendKeys(Key.TAB).perform();
+    assert.deepEqual(await place(), { bottom: '0px', inside: true, seen: true });
+    assert.deepEqual(
+      await m.run(
+        "return [...document.querySelectorAll('.player-spotify input[type=range]')].map((e) => e.getAttribute('aria-label'))",
+      ),
+      ['Posición', 'Volumen'],
+    );
+    await m.run('document.activeElement.blur()');
+    assert.equal((await place()).bottom, '-85px', 'and goes down again once the focus leaves');
   });
 
   test('the tick moves the time each second and stops at the length', async () => {

@@ -5,8 +5,10 @@ import {
   removeEntry,
   clearEntries,
   setField,
+  moveEntry,
   ALERT_REMOVE_WHILE_RUNNING,
   ALERT_CLEAR_WHILE_RUNNING,
+  ALERT_MOVE_WHILE_RUNNING,
 } from '../../page/src/board/model.js';
 
 const drop = (entries, name, extra = {}) =>
@@ -47,4 +49,37 @@ test('removal and clearing are refused with an alert while a run is under way', 
   });
   assert.deepEqual(clearEntries(board, true), { entries: board, alert: ALERT_CLEAR_WHILE_RUNNING });
   assert.deepEqual(clearEntries(board, false), { entries: [] });
+});
+
+test('moves: one place up or down with its durations; the ends and unknown ids change nothing', () => {
+  let board = drop(drop(drop([], 'A'), 'B'), 'C');
+  const [a, b, c] = board;
+  board = setField(board, a.id, 'seconds', '30');
+  board = setField(board, c.id, 'minutes', '2');
+  const cases = [
+    [a.id, 1, ['B 0:0', 'A 0:30', 'C 2:0']],
+    [c.id, -1, ['A 0:30', 'C 2:0', 'B 0:0']],
+    [b.id, -1, ['B 0:0', 'A 0:30', 'C 2:0']],
+    [b.id, 1, ['A 0:30', 'C 2:0', 'B 0:0']],
+  ];
+  for (const [id, delta, expected] of cases) {
+    const result = moveEntry(board, id, delta, false);
+    assert.deepEqual(view(result.entries), expected, `${id} by ${delta}`);
+    assert.equal(result.alert, undefined);
+  }
+  for (const [id, delta] of [
+    [a.id, -1],
+    [c.id, 1],
+    [999, 1],
+  ]) {
+    assert.equal(
+      moveEntry(board, id, delta, false).entries,
+      board,
+      `${id} by ${delta}: the same list`,
+    );
+  }
+  assert.deepEqual(moveEntry(board, a.id, 1, true), {
+    entries: board,
+    alert: ALERT_MOVE_WHILE_RUNNING,
+  });
 });

@@ -1,9 +1,34 @@
 // One routine entry: the remove mark, the name, and its minutes and seconds.
 // The remove mark is a real button (reachable and usable from the keyboard),
-// and each label names its own field.
-export function EntryCard({ entry, border, onRemove, onFieldInput }) {
+// and each label names its own field. The card itself takes the focus too:
+// Alt+↑/↓ moves it (also from inside its fields), Delete on the card removes
+// it, as its remove mark does.
+export function EntryCard({ entry, border, onRemove, onMove, onFieldInput }) {
+  function handleKeyDown(event) {
+    const plain = !event.ctrlKey && !event.metaKey && !event.shiftKey;
+    if (plain && event.altKey && (event.key === 'ArrowUp' || event.key === 'ArrowDown')) {
+      event.preventDefault();
+      onMove(event.key === 'ArrowUp' ? -1 : 1);
+    } else if (plain && !event.altKey && event.key === 'Delete') {
+      // In a field Delete edits the text; only on the card does it remove.
+      if (event.target !== event.currentTarget) return;
+      event.preventDefault();
+      onRemove();
+    }
+  }
+
   return (
-    <div class="item-draggabled" style={{ borderColor: border }}>
+    <div
+      class="item-draggabled"
+      role="listitem"
+      tabIndex={0}
+      aria-label={entry.name.trim()}
+      aria-describedby="board-card-hint"
+      aria-keyshortcuts="Alt+ArrowUp Alt+ArrowDown Delete"
+      data-entry={entry.id}
+      style={{ borderColor: border }}
+      onKeyDown={handleKeyDown}
+    >
       <button
         type="button"
         class="item-dragged-drop"

@@ -7,6 +7,8 @@ export const ALERT_REMOVE_WHILE_RUNNING =
   'No se puede eliminar un item mientras el temporizador está en ejecución';
 export const ALERT_CLEAR_WHILE_RUNNING =
   'No se puede eliminar los items mientras el temporizador está en ejecución';
+export const ALERT_MOVE_WHILE_RUNNING =
+  'No se puede mover un item mientras el temporizador está en ejecución';
 
 let nextId = 1;
 
@@ -24,6 +26,19 @@ export function dropName(entries, { name, fromCatalogue, running }) {
 export function removeEntry(entries, id, running) {
   if (running) return { entries, alert: ALERT_REMOVE_WHILE_RUNNING };
   return { entries: entries.filter((e) => e.id !== id) };
+}
+
+// Moves an entry one place up (delta -1) or down (+1), keeping its durations.
+// At either end of the board it stays where it is (the same list comes back).
+export function moveEntry(entries, id, delta, running) {
+  if (running) return { entries, alert: ALERT_MOVE_WHILE_RUNNING };
+  const from = entries.findIndex((e) => e.id === id);
+  const to = from + delta;
+  if (from < 0 || to < 0 || to >= entries.length) return { entries };
+  const moved = [...entries];
+  moved.splice(from, 1);
+  moved.splice(to, 0, entries[from]);
+  return { entries: moved };
 }
 
 export function clearEntries(entries, running) {

@@ -1,9 +1,13 @@
 import { IconListPlus } from '../icons/icons.jsx';
 
 const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
+const ADD_HINT = 'Intro o Espacio: añadir al final de la rutina';
 
 // The catalogue column: the " Nuevo Item" button and the list of items,
 // drawn by position. The item being dragged over the trash is highlighted.
+// Each item is also a button for the keyboard: Enter or Space adds it to the
+// end of the board (onAdd), under the same rules as a drop; the focus stays
+// on it, so several can be added in a row.
 export function CatalogueColumn({
   items,
   listStyle,
@@ -11,9 +15,19 @@ export function CatalogueColumn({
   onNewItem,
   onDragStart,
   onDragEnd,
+  onAdd,
 }) {
+  function handleKeyDown(event, name) {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    // Space here is this item's, not the timer's Play shortcut.
+    event.preventDefault();
+    event.stopPropagation();
+    if (!event.repeat) onAdd(name);
+  }
+
   return (
-    <section>
+    <section aria-label="Catálogo">
       <div class="catalogue-actions">
         <button type="button" class="btn-new-item" onClick={onNewItem}>
           <IconListPlus /> Nuevo Item
@@ -29,10 +43,15 @@ export function CatalogueColumn({
                 key={i}
                 id={`item-${i}`}
                 class="item"
+                role="button"
+                tabIndex={0}
+                aria-describedby="catalogue-add-hint"
+                aria-keyshortcuts="Enter Space"
                 draggable
                 style={i === highlighted ? HIGHLIGHT : undefined}
                 onDragStart={(e) => onDragStart(e, i, name)}
                 onDragEnd={onDragEnd}
+                onKeyDown={(e) => handleKeyDown(e, name)}
               >
                 {name}
               </div>
@@ -40,6 +59,9 @@ export function CatalogueColumn({
           )}
         </div>
       </div>
+      <span id="catalogue-add-hint" class="visually-hidden">
+        {ADD_HINT}
+      </span>
     </section>
   );
 }

@@ -5,7 +5,12 @@ export function DevicePicker({ devices, onClose, onChoose }) {
   if (!devices.open) return null;
   return (
     <section id="device-option">
-      <button type="button" class="device-close" onClick={onClose}>
+      <button
+        type="button"
+        class="device-close"
+        aria-label="Cerrar los dispositivos"
+        onClick={onClose}
+      >
         X
       </button>
       <p class="music-title">Dispositivos</p>

@@ -11,6 +11,8 @@ import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
 
 // The player bar at the bottom: track, progress, volume, shuffle and the
 // three control buttons. Drawn only while signed in with a known track.
+// It stays below the window's edge until the pointer is over it or the focus
+// is inside it (music.css), so Tab never lands on a hidden control.
 // It redraws from the session and the bar's owner only: the progress tick
 // redraws nothing else.
 export function PlayerBar({ music }) {
@@ -48,6 +50,8 @@ export function PlayerBar({ music }) {
               <input
                 type="range"
                 class="timeline-slider"
+                aria-label="Posición"
+                aria-valuetext={formatTime(bar.position)}
                 min="0"
                 max={bar.duration}
                 value={bar.position}
@@ -59,6 +63,7 @@ export function PlayerBar({ music }) {
                 <input
                   type="range"
                   class="volume-slider"
+                  aria-label="Volumen"
                   min="0"
                   max="100"
                   value={volumeValue(bar.volume)}

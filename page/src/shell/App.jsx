@@ -6,7 +6,7 @@ import { TrashTarget } from '../catalogue/TrashTarget.jsx';
 import { createCatalogueStore } from '../catalogue/store.js';
 import { createCatalogue } from '../catalogue/model.js';
 import { RoutineBoard } from '../board/RoutineBoard.jsx';
-import { clearEntries, dropName, removeEntry, setField } from '../board/model.js';
+import { clearEntries, dropName, moveEntry, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
 import { useKeptRoutines } from '../board/useKeptRoutines.js';
@@ -23,12 +23,19 @@ import { snapshot } from '../board/routines.js';
 import { Footer } from './Footer.jsx';
 import { NoteArea } from './NoteArea.jsx';
 import { createNotes } from './notes.js';
+import { LiveRegion } from './LiveRegion.jsx';
+import { createLiveRegion, followNotes } from './liveRegion.js';
+import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
 const tell = notes.tell;
+// What a screen reader hears without asking: the run's changes, the board's
+// keyboard actions and every new note.
+const live = createLiveRegion();
+followNotes(notes, live.say);
 // What the kept files' stores have to say (a damaged file, a failed save) comes
 // from the background: always a note.
 const tellKept = (text, { title } = {}) => notes.show(text, { title });
@@ -66,11 +73,13 @@ export function App() {
     onSleepNote: (text) => notes.show(text, { title: 'Rutina en pausa' }),
     onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
     onPress: (action, fresh) => {
+      live.say(pressAnnouncement(action, fresh, runState(timer.timer)));
       if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
       else if (action === 'pause') soundtrack.pause();
       else soundtrack.reset();
     },
     onTick: (events, t, entries) => {
+      live.say(tickAnnouncement(events, runState(t, entries)));
       for (const event of events) recordRun(runTracker.onEvent(event));
       soundtrack.tick(events, {
         now: t.now(),
@@ -89,6 +98,11 @@ export function App() {
     running: currentRunning,
     tell: tellKept,
   });
+
+  // What the live region's run texts read from the timer (liveTexts.js).
+  function runState(model, entries = droppedItems) {
+    return { entries, cycles: model.cycleCount, current: model.current(entries) };
+  }
 
   // A run that ended or was reset goes to the training log under the name of
   // the saved routine the board matches, if any.
@@ -163,10 +177,41 @@ export function App() {
     );
   }
 
+  // Enter or Space on a catalogue item: the same as dropping it on the board.
+  function handleCatalogueAdd(name) {
+    const entries = dropName(droppedItems, { name, fromCatalogue: true, running: currentRunning });
+    if (entries === droppedItems) {
+      if (currentRunning) live.say(LIVE_TEXT.addRefused);
+      return;
+    }
+    setDroppedItems(entries);
+    live.say(LIVE_TEXT.added(name.trim()));
+  }
+
+  // Removing and moving an entry answer whether the board changed.
   function handleRemoveEntry(id) {
     const result = removeEntry(droppedItems, id, currentRunning);
-    if (result.alert) tell(result.alert);
-    else setDroppedItems(result.entries);
+    if (result.alert) {
+      tell(result.alert);
+      return false;
+    }
+    const gone = droppedItems.find((e) => e.id === id);
+    setDroppedItems(result.entries);
+    if (gone) live.say(LIVE_TEXT.removed(gone.name.trim()));
+    return true;
+  }
+
+  function handleMoveEntry(id, delta) {
+    const result = moveEntry(droppedItems, id, delta, currentRunning);
+    if (result.alert) {
+      tell(result.alert);
+      return false;
+    }
+    if (result.entries === droppedItems) return false;
+    setDroppedItems(result.entries);
+    const at = result.entries.findIndex((e) => e.id === id);
+    live.say(LIVE_TEXT.moved(result.entries[at].name.trim(), at + 1, result.entries.length));
+    return true;
   }
 
   function handlerClearAllItems() {
@@ -218,6 +263,7 @@ export function App() {
               style={sizes.board}
               onDrop={handleBoardDrop}
               onRemove={handleRemoveEntry}
+              onMove={handleMoveEntry}
               onFieldInput={handleFieldInput}
             />
           </section>
@@ -228,11 +274,13 @@ export function App() {
             onNewItem={handlerAddItem}
             onDragStart={handleCatalogueDragStart}
             onDragEnd={handleCatalogueDragEnd}
+            onAdd={handleCatalogueAdd}
           />
         </div>
         <PlayerBar music={music} />
         <Footer />
         <NoteArea notes={notes} />
+        <LiveRegion region={live} />
         <TrainingLogBlock
           log={trainingLog}
           before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}

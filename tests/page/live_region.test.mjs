@@ -1,0 +1,128 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  LIVE_TEXT,
+  pressAnnouncement,
+  spokenDuration,
+  tickAnnouncement,
+} from '../../page/src/shell/liveTexts.js';
+import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/shell/liveRegion.js';
+import { createNotes } from '../../page/src/shell/notes.js';
+import { IntervalTimer } from '../../page/src/timer/model.js';
+
+const entry = (name, minutes, seconds) => ({
+  name,
+  minutes: String(minutes),
+  seconds: String(seconds),
+});
+const ENTRIES = [entry(' Plancha ', 0, 30), entry('Sentadillas', 1, 5)];
+
+test('durations are said in whole seconds, rounded up, singular and plural', () => {
+  const cases = [
+    [0, '0 segundos'],
+    [1, '1 segundo'],
+    [1000, '1 segundo'],
+    [29_001, '30 segundos'],
+    [60_000, '1 minuto'],
+    [61_000, '1 minuto y 1 segundo'],
+    [125_000, '2 minutos y 5 segundos'],
+    [-5, '0 segundos'],
+  ];
+  for (const [ms, text] of cases) assert.equal(spokenDuration(ms), text, `${ms} ms`);
+});
+
+test("each tick's events become one text; beeps and a cycle's last finish say nothing", () => {
+  const state = { entries: ENTRIES, cycles: 3 };
+  const cases = [
+    [[], null],
+    [[{ type: 'beep', index: 0, left: 3 }], null],
+    [[{ type: 'entry', index: 0, tone: 'entry' }], 'Sentadillas, 1 minuto y 5 segundos'],
+    [[{ type: 'entry', index: 1, tone: 'cycle' }], null],
+    [[{ type: 'cycle', cyclesLeft: 2 }], 'Ciclo 2 de 3. Plancha, 30 segundos'],
+    [[{ type: 'cycle', cyclesLeft: 1 }], 'Ciclo 3 de 3. Plancha, 30 segundos'],
+    [[{ type: 'entry', index: 1, tone: 'routine' }], null],
+    [[{ type: 'cycle', cyclesLeft: 0 }], null],
+    [[{ type: 'routine' }], 'Rutina terminada'],
+    [
+      [
+        { type: 'beep', index: 0, left: 1 },
+        { type: 'entry', index: 0, tone: 'entry' },
+      ],
+      'Sentadillas, 1 minuto y 5 segundos',
+    ],
+  ];
+  for (const [events, text] of cases)
+    assert.equal(tickAnnouncement(events, state), text, JSON.stringify(events));
+});
+
+test('presses: a fresh run names its first cycle and entry; a resume says the time left', () => {
+  const state = { entries: ENTRIES, cycles: 3, current: { index: 1, leftMs: 11_500 } };
+  const cases = [
+    ['play', true, state, 'Ciclo 1 de 3. Plancha, 30 segundos'],
+    ['play', true, { ...state, cycles: 1 }, 'Plancha, 30 segundos'],
+    ['play', false, state, 'Sentadillas, quedan 12 segundos'],
+    ['play', false, { ...state, current: null }, null],
+    ['pause', false, state, 'En pausa'],
+    ['reset', false, state, 'Rutina reiniciada'],
+  ];
+  for (const [action, fresh, s, text] of cases)
+    assert.equal(pressAnnouncement(action, fresh, s), text, `${action} ${fresh}`);
+});
+
+// The texts against the real timer: a two-cycle run of two short entries,
+// ticked by hand on a fake clock, says each change once and nothing per second.
+test('a real run of the timer says each change once, in order', () => {
+  let clock = 0;
+  const timer = new IntervalTimer({ now: () => clock, countIn: true });
+  const entries = [entry('A', 0, 2), entry('B', 0, 3)];
+  timer.setCycleText('2');
+  timer.pressFirst(entries);
+  const said = [pressAnnouncement('play', true, { entries, cycles: timer.cycleCount })];
+  while (timer.phase !== 'finished' && clock < 60_000) {
+    clock += 50;
+    const text = tickAnnouncement(timer.tick(entries), { entries, cycles: timer.cycleCount });
+    if (text) said.push(text);
+  }
+  assert.deepEqual(said, [
+    'Ciclo 1 de 2. A, 2 segundos',
+    'B, 3 segundos',
+    'Ciclo 2 de 2. A, 2 segundos',
+    'B, 3 segundos',
+    'Rutina terminada',
+  ]);
+});
+
+test('the region keeps the last messages, each with its own id; empty ones are not said', () => {
+  const region = createLiveRegion();
+  let heard = 0;
+  region.subscribe(() => heard++);
+  region.say(null);
+  region.say('');
+  assert.equal(heard, 0);
+  const texts = ['uno', 'dos', 'dos', 'tres', 'cuatro'];
+  for (const text of texts) region.say(text);
+  assert.equal(heard, texts.length);
+  assert.deepEqual(
+    region.messages.map((m) => m.text),
+    texts.slice(-KEPT_MESSAGES),
+  );
+  assert.equal(new Set(region.messages.map((m) => m.id)).size, KEPT_MESSAGES);
+});
+
+test('every new note is said once with its title; one shown again is said again', () => {
+  const notes = createNotes({ alert: () => assert.fail('no alert') });
+  notes.show('ya estaba', { title: 'Antes' });
+  const said = [];
+  followNotes(notes, (text) => said.push(text));
+  notes.show('No se pudo guardar.', { title: 'Rutinas' });
+  notes.setRunning(true);
+  notes.tell('No se puede eliminar un item');
+  notes.dismiss(notes.list[0].id);
+  notes.show('No se pudo guardar.', { title: 'Rutinas' });
+  assert.deepEqual(said, [
+    'Rutinas: No se pudo guardar.',
+    'Aviso: No se puede eliminar un item',
+    'Rutinas: No se pudo guardar.',
+  ]);
+  assert.equal(LIVE_TEXT.note('A', 'b'), 'A: b');
+});
