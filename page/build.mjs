@@ -42,7 +42,10 @@ await mkdir(assetsDir, { recursive: true });
 await cp(path.join(here, 'public'), outDir, { recursive: true });
 await mkdir(path.join(outDir, 'locale'));
 for (const language of await languages()) {
-  await writeFile(path.join(outDir, 'locale', `${language}.json`), JSON.stringify(catalogue(language)));
+  await writeFile(
+    path.join(outDir, 'locale', `${language}.json`),
+    JSON.stringify(catalogue(language)),
+  );
 }
 
 const options = {

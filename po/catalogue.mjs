@@ -17,7 +17,8 @@ const PLURAL_FORMS = 'nplurals=2; plural=(n != 1);';
 // The entries of a compiled catalogue: [msgid, msgid_plural or null, [msgstr…]].
 export function readMo(bytes) {
   const magic = bytes.readUInt32LE(0);
-  const word = magic === 0x950412de ? (at) => bytes.readUInt32LE(at) : (at) => bytes.readUInt32BE(at);
+  const word =
+    magic === 0x950412de ? (at) => bytes.readUInt32LE(at) : (at) => bytes.readUInt32BE(at);
   if (word(0) !== 0x950412de) throw new Error('not a compiled catalogue');
   const count = word(8);
   const originals = word(12);
@@ -55,7 +56,9 @@ export function catalogue(language) {
   }
   const pluralForms = /^Plural-Forms:\s*(.*)$/m.exec(header)?.[1].trim();
   if (pluralForms !== PLURAL_FORMS) {
-    throw new Error(`${po}: Plural-Forms is "${pluralForms}"; the page knows only "${PLURAL_FORMS}"`);
+    throw new Error(
+      `${po}: Plural-Forms is "${pluralForms}"; the page knows only "${PLURAL_FORMS}"`,
+    );
   }
   return { language, messages };
 }

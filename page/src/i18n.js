@@ -21,14 +21,19 @@ function pluralIndex(n) {
 
 function fill(text, values) {
   if (!values) return text;
-  return text.replace(/\{(\w+)\}/g, (whole, name) => (name in values ? String(values[name]) : whole));
+  return text.replace(/\{(\w+)\}/g, (whole, name) =>
+    name in values ? String(values[name]) : whole,
+  );
 }
 
 // Installs a catalogue ({language, messages}); none, or one without messages,
 // puts the Spanish source texts back. Answers the language now shown.
-export function useCatalogue(catalogue) {
+export function installCatalogue(catalogue) {
   current =
-    catalogue && typeof catalogue.language === 'string' && catalogue.messages && typeof catalogue.messages === 'object'
+    catalogue &&
+    typeof catalogue.language === 'string' &&
+    catalogue.messages &&
+    typeof catalogue.messages === 'object'
       ? { language: catalogue.language, messages: catalogue.messages }
       : SOURCE;
   return current.language;
@@ -50,9 +55,24 @@ export function t(msgid, values) {
 export function tn(singular, plural, n, values = { n }) {
   const forms = current.messages[singular];
   const index = pluralIndex(n);
-  const chosen = Array.isArray(forms) && typeof forms[index] === 'string' && forms[index] !== '' ? forms[index] : null;
+  const chosen =
+    Array.isArray(forms) && typeof forms[index] === 'string' && forms[index] !== ''
+      ? forms[index]
+      : null;
   return fill(chosen ?? (index === 0 ? singular : plural), values);
 }
 
+// A text with elements inside it (fields, links): the translation cut at its
+// placeholders into a list of texts and the given `parts`, for a view to draw.
+export function tParts(msgid, parts) {
+  return t(msgid)
+    .split(/(\{\w+\})/)
+    .filter((piece) => piece !== '')
+    .map((piece) => {
+      const name = /^\{(\w+)\}$/.exec(piece)?.[1];
+      return name && name in parts ? parts[name] : piece;
+    });
+}
+
 // The page starts in the language the native side chose.
-useCatalogue(globalThis.window?.__corvane?.settings?.i18n);
+installCatalogue(globalThis.window?.__corvane?.settings?.i18n);

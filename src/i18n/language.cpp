@@ -11,9 +11,7 @@ namespace corvane::i18n {
 namespace {
 
 // "en_US.UTF-8@euro" → "en".
-std::string_view language_part(std::string_view name) {
-  return name.substr(0, name.find_first_of("_.@"));
-}
+std::string_view language_part(std::string_view name) { return name.substr(0, name.find_first_of("_.@")); }
 
 // Written once by install() at start-up, read only afterwards.
 std::unordered_map<std::string, std::string>& messages() {

@@ -49,18 +49,14 @@ class LocaleEnvironment {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
       const auto found = values.find(name);
-      if (found != values.end() && found->second)
-        setenv(name, found->second->c_str(), 1);
-      else
-        unsetenv(name);
+      if (found != values.end() && found->second) setenv(name, found->second->c_str(), 1);
+      else unsetenv(name);
     }
   }
   ~LocaleEnvironment() {
     for (const auto& [name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
     }
   }
   LocaleEnvironment(const LocaleEnvironment&) = delete;

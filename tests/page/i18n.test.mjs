@@ -2,7 +2,7 @@
 // with one, placeholders filled in both, and the catalogue built from po/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { language, t, tn, useCatalogue } from '../../page/src/i18n.js';
+import { language, t, tn, installCatalogue } from '../../page/src/i18n.js';
 import { catalogue, languages } from '../../po/catalogue.mjs';
 
 const english = {
@@ -17,7 +17,7 @@ const english = {
 };
 
 test('without a catalogue the Spanish texts show, placeholders filled', () => {
-  assert.equal(useCatalogue(undefined), 'es');
+  assert.equal(installCatalogue(undefined), 'es');
   assert.equal(language(), 'es');
   assert.equal(t('Registro'), 'Registro');
   assert.equal(t('Ciclo {n} de {total}', { n: 2, total: 3 }), 'Ciclo 2 de 3');
@@ -32,7 +32,7 @@ test('without a catalogue the Spanish texts show, placeholders filled', () => {
 });
 
 test('with the English catalogue: translations, plural forms and fallbacks', () => {
-  assert.equal(useCatalogue(english), 'en');
+  assert.equal(installCatalogue(english), 'en');
   try {
     assert.equal(language(), 'en');
     assert.equal(t('Registro'), 'Log');
@@ -48,15 +48,25 @@ test('with the English catalogue: translations, plural forms and fallbacks', () 
     assert.equal(tn('{n} minuto', '{n} minutos', 1), '1 minute');
     assert.equal(tn('{n} minuto', '{n} minutos', 5), '5 minutos');
     assert.equal(tn('{n} segundo', '{n} segundos', 5), '5 segundos', 'a text not in the catalogue');
-    assert.equal(tn('{n} ciclo', '{n} ciclos', 2, { n: '2,0' }), '2,0 cycles', 'values given replace {n}');
+    assert.equal(
+      tn('{n} ciclo', '{n} ciclos', 2, { n: '2,0' }),
+      '2,0 cycles',
+      'values given replace {n}',
+    );
   } finally {
-    useCatalogue(undefined);
+    installCatalogue(undefined);
   }
 });
 
 test('a malformed catalogue leaves the page in Spanish', () => {
-  for (const bad of [null, {}, { language: 'en' }, { language: 'en', messages: 'x' }, { messages: {} }]) {
-    assert.equal(useCatalogue(bad), 'es');
+  for (const bad of [
+    null,
+    {},
+    { language: 'en' },
+    { language: 'en', messages: 'x' },
+    { messages: {} },
+  ]) {
+    assert.equal(installCatalogue(bad), 'es');
     assert.equal(t('Registro'), 'Registro');
   }
 });

@@ -1,13 +1,14 @@
 // One routine entry: the remove mark, the name, and its minutes and seconds.
 // The remove mark is a real button (reachable and usable from the keyboard),
 // and each label names its own field.
+import { t } from '../i18n.js';
 export function EntryCard({ entry, border, onRemove, onFieldInput }) {
   return (
     <div class="item-draggabled" style={{ borderColor: border }}>
       <button
         type="button"
         class="item-dragged-drop"
-        aria-label={`Quitar ${entry.name.trim()}`}
+        aria-label={t('Quitar {name}', { name: entry.name.trim() })}
         onClick={onRemove}
       >
         X
@@ -18,14 +19,14 @@ export function EntryCard({ entry, border, onRemove, onFieldInput }) {
       <TimeField
         id={entry.id}
         field="minutes"
-        label="Minutos"
+        label={t('Minutos')}
         value={entry.minutes}
         onFieldInput={onFieldInput}
       />
       <TimeField
         id={entry.id}
         field="seconds"
-        label="Segundos"
+        label={t('Segundos')}
         value={entry.seconds}
         onFieldInput={onFieldInput}
       />
