@@ -15,8 +15,6 @@ test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xd
   clang-19 libclang-rt-19-dev llvm-19)  # clang, libFuzzer and the sanitizers' runtimes and symbolizer
 # Desktop session stand-ins (private bus, window manager, settings portal), package checks, benchmark tools.
 test_packages+=(openbox x11-utils x11-apps python3-gi gir1.2-glib-2.0 desktop-file-utils appstream lintian dpkg-dev)
-# English-language end-to-end tests run under a generated en_US.UTF-8 locale.
-test_packages+=(locales)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
 # Native format and static analysis, pinned to one LLVM release so results don't drift.
