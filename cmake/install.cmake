@@ -5,8 +5,27 @@ set(CORVANE_APP_ID com.corvane.app)
 set(PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS corvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PACKAGING_DIR}/${CORVANE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PACKAGING_DIR}/${CORVANE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The desktop entry and the AppStream metadata: their Spanish templates with every
+# translation of po/ merged in (Comment[en]=…, xml:lang="en") by msgfmt.
+set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
+file(GLOB CORVANE_PO_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/po/*.po)
+set(CORVANE_DESKTOP_FILE ${PACKAGING_OUT}/${CORVANE_APP_ID}.desktop)
+set(CORVANE_METAINFO_FILE ${PACKAGING_OUT}/${CORVANE_APP_ID}.metainfo.xml)
+add_custom_command(
+  OUTPUT ${CORVANE_DESKTOP_FILE} ${CORVANE_METAINFO_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGING_OUT}
+  COMMAND msgfmt --desktop --template=${PACKAGING_DIR}/${CORVANE_APP_ID}.desktop.in -d ${CMAKE_SOURCE_DIR}/po
+          -o ${CORVANE_DESKTOP_FILE}
+  COMMAND msgfmt --xml --template=${PACKAGING_DIR}/${CORVANE_APP_ID}.metainfo.xml.in -d ${CMAKE_SOURCE_DIR}/po
+          -o ${CORVANE_METAINFO_FILE}
+  DEPENDS ${PACKAGING_DIR}/${CORVANE_APP_ID}.desktop.in ${PACKAGING_DIR}/${CORVANE_APP_ID}.metainfo.xml.in
+          ${CORVANE_PO_FILES} ${CMAKE_SOURCE_DIR}/po/LINGUAS
+  COMMENT "Translating the desktop entry and the metadata"
+  VERBATIM)
+add_custom_target(corvane_desktop_files ALL DEPENDS ${CORVANE_DESKTOP_FILE} ${CORVANE_METAINFO_FILE})
+install(FILES ${CORVANE_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CORVANE_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icon in the hicolor theme: every drawn size (scripts/make_icons.sh) plus the drawing itself.
 foreach(size 16 24 32 48 64 128 256 512)
@@ -20,7 +39,6 @@ install(FILES ${CMAKE_SOURCE_DIR}/icons/icon.svg
 
 # Manual page and Debian's changelog, compressed without a time stamp so that the
 # package comes out the same on every build.
-set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 add_custom_command(
   OUTPUT ${PACKAGING_OUT}/corvane.1.gz ${PACKAGING_OUT}/changelog.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGING_OUT}

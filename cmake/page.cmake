@@ -1,11 +1,15 @@
-# Builds the page with esbuild (page/build.mjs) and embeds the result.
+# Builds the page with esbuild (page/build.mjs), compiles the translation catalogues
+# beside it (po/, msgfmt) and embeds the result.
 set(CORVANE_DIST_DIR ${CMAKE_BINARY_DIR}/dist)  # out of the source tree: several build folders may coexist
 file(GLOB_RECURSE PAGE_INPUTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/page/src/*
   ${CMAKE_SOURCE_DIR}/page/public/*
   ${CMAKE_SOURCE_DIR}/page/index.html
   ${CMAKE_SOURCE_DIR}/page/build.mjs
-  ${CMAKE_SOURCE_DIR}/page/package.json)
+  ${CMAKE_SOURCE_DIR}/page/package.json
+  ${CMAKE_SOURCE_DIR}/po/*.po
+  ${CMAKE_SOURCE_DIR}/po/LINGUAS
+  ${CMAKE_SOURCE_DIR}/po/catalogue.mjs)
 
 set(PAGE_STAMP ${CMAKE_CURRENT_BINARY_DIR}/page.stamp)
 add_custom_command(

@@ -2,12 +2,15 @@
 // writes index.html naming them, and copies the static files of public/.
 //   node build.mjs --out DIR            one minified build (what the executable embeds)
 //   node build.mjs --out DIR --watch    rebuild on every save, for scripts/dev.sh
+// Each translation catalogue of po/ is compiled (msgfmt) into locale/<language>.json,
+// which the native side reads at start-up and hands to the page.
 // In watch mode index.html is written last on each rebuild, so a watcher of that
 // one file sees a complete page; the previous build's assets are then removed.
 import * as esbuild from 'esbuild';
 import { cp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { catalogue, languages } from '../po/catalogue.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outFlag = process.argv.indexOf('--out');
@@ -37,6 +40,13 @@ async function removeStale(current) {
 await rm(outDir, { recursive: true, force: true });
 await mkdir(assetsDir, { recursive: true });
 await cp(path.join(here, 'public'), outDir, { recursive: true });
+await mkdir(path.join(outDir, 'locale'));
+for (const language of await languages()) {
+  await writeFile(
+    path.join(outDir, 'locale', `${language}.json`),
+    JSON.stringify(catalogue(language)),
+  );
+}
 
 const options = {
   entryPoints: { index: path.join(here, 'src/main.jsx') },

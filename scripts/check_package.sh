@@ -7,8 +7,17 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 
-desktop-file-validate "$root/packaging/com.corvane.app.desktop"
-appstreamcli validate --no-net --pedantic "$root/packaging/com.corvane.app.metainfo.xml"
+# The files the build made from packaging/*.in with the translations of po/.
+desktop="$build/packaging/com.corvane.app.desktop"
+metainfo="$build/packaging/com.corvane.app.metainfo.xml"
+desktop-file-validate "$desktop"
+appstreamcli validate --no-net --pedantic "$metainfo"
+# Each is Spanish by default and English where English is asked for.
+for key in 'GenericName=Temporizador de intervalos' 'GenericName[en]=Interval timer' 'Comment[en]='; do
+  grep -qF "$key" "$desktop" || { echo "the desktop entry lacks $key" >&2; exit 1; }
+done
+grep -qF '<summary xml:lang="en">Interval timer for training and pomodoro study</summary>' "$metainfo" ||
+  { echo "the metadata has no English summary" >&2; exit 1; }
 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT

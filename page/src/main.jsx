@@ -1,5 +1,6 @@
 import { render } from 'preact';
 import { App } from './shell/App.jsx';
+import { language } from './i18n.js';
 import './styles/index.css';
 import './styles/layout.css';
 import './styles/board.css';
@@ -8,4 +9,7 @@ import './styles/log.css';
 import './styles/soundtrack.css';
 import './styles/notes.css';
 
+// The document's language is the one its texts are shown in, for screen readers
+// and hyphenation.
+document.documentElement.lang = language();
 render(<App />, document.getElementById('root'));

@@ -8,10 +8,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <ranges>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "assets/assets.hpp"
 #include "assets/page_folder.hpp"
+#include "i18n/language.hpp"
 
 namespace corvane::app {
 
@@ -63,6 +67,28 @@ std::string host_name() {
   return text;
 }
 
+// The catalogue of the desktop's language, as the page build wrote it
+// (locale/<language>.json, from po/<language>.po), read from wherever the page is
+// served; Spanish, the source language, has no catalogue. A translated language
+// whose catalogue is missing or unreadable falls back to Spanish with a notice.
+nlohmann::json language_catalogue(const std::optional<assets::PageFolder>& folder) {
+  std::vector<std::string> translated;  // po/LINGUAS, space-separated
+  for (const auto part : std::views::split(std::string_view(CORVANE_TRANSLATIONS), ' '))
+    if (!part.empty()) translated.emplace_back(part.begin(), part.end());
+  const std::string language = i18n::choose_language(i18n::desktop_language_names(), translated);
+  nlohmann::json source = {{"language", i18n::kSourceLanguage}, {"messages", nlohmann::json::object()}};
+  if (language == i18n::kSourceLanguage) return source;
+  const std::string path = "/locale/" + language + ".json";
+  auto asset = folder ? folder->load(path) : assets::load(path);
+  if (asset && asset->path == path) {
+    auto catalogue = nlohmann::json::parse(asset->bytes, nullptr, false);
+    if (catalogue.is_object() && catalogue.value("language", "") == language) return catalogue;
+  }
+  std::fprintf(stderr, "Corvane: no readable catalogue for the language \"%s\"; the texts stay Spanish\n",
+               language.c_str());
+  return source;
+}
+
 }  // namespace
 
 std::expected<Context, std::string> build_context() {
@@ -84,7 +110,9 @@ std::expected<Context, std::string> build_context() {
       {"spotifySdkUrl", setting("CORVANE_SPOTIFY_SDK_URL", "https://sdk.scdn.co/spotify-player.js")},
       {"spotifyClientId", setting("CORVANE_SPOTIFY_CLIENT_ID", CORVANE_DEFAULT_CLIENT_ID)},
       {"hostName", host_name()},
+      {"i18n", language_catalogue(page_folder->folder)},
   };
+  i18n::install(context.page_settings["i18n"]);
   context.automation = setting("CORVANE_AUTOMATION", "") == "1";
   context.devtools = setting("CORVANE_DEVTOOLS", "") == "1";
   context.page_folder = std::move(page_folder->folder);

@@ -4,6 +4,7 @@
 
 #include "bridge/kept_sign_in.hpp"
 #include "bridge/opener_scope.hpp"
+#include "i18n/language.hpp"
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
 #include "storage/damaged_file.hpp"
@@ -140,7 +141,7 @@ Outcome export_training_log(const Call& call, const AppHandle& app) {
     auto csv = string_argument(call, "csv");
     if (!csv) return std::unexpected(csv.error());
     if (!app.save_text_as) return std::unexpected(std::string("no save dialog here"));
-    auto saved = app.save_text_as("Exportar registro", "corvane-registro.csv", *csv);
+    auto saved = app.save_text_as(i18n::tr("Exportar registro"), i18n::tr("corvane-registro.csv"), *csv);
     if (!saved) return std::unexpected(saved.error());
     return *saved ? Json(**saved) : Json(nullptr);
   }};

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "i18n/language.hpp"
+
 namespace corvane::shell {
 
 namespace {
 
-constexpr const char* kReason = "Una rutina está en marcha";
+// What the desktop shows as the reason the screen stays on.
+const char* reason() { return i18n::tr("Una rutina está en marcha"); }
+
 constexpr int kTimeoutMs = 5000;
 constexpr guint kIdleFlag = 8;
 
@@ -59,7 +63,7 @@ void on_screen_saver_inhibited(GObject* source, GAsyncResult* result, gpointer) 
 
 void take_from_screen_saver() {
   g_dbus_connection_call(state.bus, kScreenSaverName, kScreenSaverPath, kScreenSaverName, "Inhibit",
-                         g_variant_new("(ss)", "Corvane", kReason), G_VARIANT_TYPE("(u)"),
+                         g_variant_new("(ss)", "Corvane", reason()), G_VARIANT_TYPE("(u)"),
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, on_screen_saver_inhibited, nullptr);
 }
 
@@ -83,7 +87,7 @@ void take() {
   state.busy = true;
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(kReason));
+  g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(reason()));
   g_dbus_connection_call(state.bus, kPortalName, kPortalPath, "org.freedesktop.portal.Inhibit", "Inhibit",
                          g_variant_new("(sua{sv})", "", kIdleFlag, &options), G_VARIANT_TYPE("(o)"),
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, on_portal_inhibited, nullptr);

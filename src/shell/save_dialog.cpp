@@ -4,6 +4,8 @@
 
 #include <future>
 
+#include "i18n/language.hpp"
+
 namespace corvane::shell {
 
 namespace {
@@ -34,7 +36,7 @@ gboolean show_dialog(gpointer data) {
   auto* request = static_cast<Request*>(data);
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(request->title.c_str(), request->parent ? GTK_WINDOW(request->parent) : nullptr,
-                                  GTK_FILE_CHOOSER_ACTION_SAVE, "_Guardar", "_Cancelar");
+                                  GTK_FILE_CHOOSER_ACTION_SAVE, i18n::tr("_Guardar"), i18n::tr("_Cancelar"));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_current_name(chooser, request->suggested_name.c_str());

@@ -3,6 +3,8 @@
 // and each label names its own field. The card itself takes the focus too:
 // Alt+↑/↓ moves it (also from inside its fields), Delete on the card removes
 // it, as its remove mark does.
+import { t } from '../i18n.js';
+
 export function EntryCard({ entry, border, onRemove, onMove, onFieldInput }) {
   function handleKeyDown(event) {
     const plain = !event.ctrlKey && !event.metaKey && !event.shiftKey;
@@ -32,7 +34,7 @@ export function EntryCard({ entry, border, onRemove, onMove, onFieldInput }) {
       <button
         type="button"
         class="item-dragged-drop"
-        aria-label={`Quitar ${entry.name.trim()}`}
+        aria-label={t('Quitar {name}', { name: entry.name.trim() })}
         onClick={onRemove}
       >
         X
@@ -43,14 +45,14 @@ export function EntryCard({ entry, border, onRemove, onMove, onFieldInput }) {
       <TimeField
         id={entry.id}
         field="minutes"
-        label="Minutos"
+        label={t('Minutos')}
         value={entry.minutes}
         onFieldInput={onFieldInput}
       />
       <TimeField
         id={entry.id}
         field="seconds"
-        label="Segundos"
+        label={t('Segundos')}
         value={entry.seconds}
         onFieldInput={onFieldInput}
       />

@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
+import { t, tParts } from '../i18n.js';
 
 // A saved routine's music: "Sin música" or one of the account's playlists
 // (the playlist browser's list). A playlist chosen earlier stays offered
@@ -7,7 +8,7 @@ export function RoutineMusic({ routine, playlists, onChoose }) {
   const chosen = routine.playlist ?? null;
   const options =
     chosen && !playlists.some((p) => p.id === chosen.id)
-      ? [...playlists, { id: chosen.id, name: chosen.name || 'Lista guardada' }]
+      ? [...playlists, { id: chosen.id, name: chosen.name || t('Lista guardada') }]
       : playlists;
   const id = `routine-music-${routine.name}`;
 
@@ -18,9 +19,9 @@ export function RoutineMusic({ routine, playlists, onChoose }) {
 
   return (
     <div class="routine-music">
-      <label for={id}>Música</label>
+      <label for={id}>{t('Música')}</label>
       <select id={id} value={chosen?.id ?? ''} onChange={handleChange}>
-        <option value="">Sin música</option>
+        <option value="">{t('Sin música')}</option>
         {options.map((p) => (
           <option key={p.id} value={p.id}>
             {p.name}
@@ -65,12 +66,15 @@ export function DipSetting({ dip, onChange }) {
 
   return (
     <fieldset class="routines-dip">
-      <legend>Música durante los pitidos</legend>
+      <legend>{t('Música durante los pitidos')}</legend>
       <p>
-        Mientras suena en este ordenador, la música baja al{' '}
-        {field('percent', 'Porcentaje del volumen durante los pitidos')} % de su volumen en los
-        últimos segundos de cada item, y nunca por debajo del{' '}
-        {field('floor', 'Volumen mínimo durante los pitidos')} %.
+        {tParts(
+          'Mientras suena en este ordenador, la música baja al {percent} % de su volumen en los últimos segundos de cada item, y nunca por debajo del {floor} %.',
+          {
+            percent: field('percent', t('Porcentaje del volumen durante los pitidos')),
+            floor: field('floor', t('Volumen mínimo durante los pitidos')),
+          },
+        )}
       </p>
     </fieldset>
   );

@@ -2,13 +2,17 @@
 // item's name with its own minutes and seconds field texts. The durations
 // belong to the entry, so removing one entry leaves the others' durations as
 // the user typed them. While a run is under way the list cannot change.
+import { t } from '../i18n.js';
 
-export const ALERT_REMOVE_WHILE_RUNNING =
-  'No se puede eliminar un item mientras el temporizador está en ejecución';
-export const ALERT_CLEAR_WHILE_RUNNING =
-  'No se puede eliminar los items mientras el temporizador está en ejecución';
-export const ALERT_MOVE_WHILE_RUNNING =
-  'No se puede mover un item mientras el temporizador está en ejecución';
+export const ALERT_REMOVE_WHILE_RUNNING = t(
+  'No se puede eliminar un item mientras el temporizador está en ejecución',
+);
+export const ALERT_CLEAR_WHILE_RUNNING = t(
+  'No se puede eliminar los items mientras el temporizador está en ejecución',
+);
+export const ALERT_MOVE_WHILE_RUNNING = t(
+  'No se puede mover un item mientras el temporizador está en ejecución',
+);
 
 let nextId = 1;
 

@@ -11,6 +11,7 @@
 
 import { parseRoutines, routinesDamage, serializeRoutines } from './routines.js';
 import { TITLE_NOT_SAVED, isNotUtf8, setAsideDamaged, tellUnreadable } from '../shell/keptFiles.js';
+import { t } from '../i18n.js';
 
 export const ROUTINES_FILE = 'routines.json';
 
@@ -38,7 +39,9 @@ export function createRoutineStore({
       () => undefined,
       (error) => {
         console.error('The routines could not be saved:', error);
-        tell(`No se pudieron guardar las rutinas: ${String(error)}`, { title: TITLE_NOT_SAVED });
+        tell(t('No se pudieron guardar las rutinas: {error}', { error: String(error) }), {
+          title: TITLE_NOT_SAVED,
+        });
       },
     );
     return last;
@@ -49,7 +52,7 @@ export function createRoutineStore({
       invoke,
       tell,
       file: ROUTINES_FILE,
-      startsWith: 'un tablero vacío y sin rutinas',
+      startsWith: t('un tablero vacío y sin rutinas'),
     });
   }
 

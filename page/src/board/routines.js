@@ -12,14 +12,18 @@
 // named routine may have a Spotify playlist of the user's, its soundtrack;
 // the member is left out when there is none. Code that does not know the
 // member reads the file as before.
+import { t, tn } from '../i18n.js';
 
 export const FORMAT_VERSION = 1;
 export const MAX_ROUTINE_NAME = 30;
-export const ALERT_NAME_EMPTY = 'El nombre de la rutina no puede estar vacio';
-export const ALERT_NAME_TOO_LONG = `El nombre de la rutina contiene más de ${MAX_ROUTINE_NAME} caracteres`;
-export const ALERT_NOTHING_TO_SAVE = 'No hay items en el tablero para guardar';
-export const ALERT_LOAD_WHILE_RUNNING =
-  'No se puede cargar una rutina mientras el temporizador está en ejecución';
+export const ALERT_NAME_EMPTY = t('El nombre de la rutina no puede estar vacio');
+export const ALERT_NAME_TOO_LONG = t('El nombre de la rutina contiene más de {max} caracteres', {
+  max: MAX_ROUTINE_NAME,
+});
+export const ALERT_NOTHING_TO_SAVE = t('No hay items en el tablero para guardar');
+export const ALERT_LOAD_WHILE_RUNNING = t(
+  'No se puede cargar una rutina mientras el temporizador está en ejecución',
+);
 
 const text = (value) =>
   typeof value === 'string'
@@ -171,5 +175,5 @@ export function deleteRoutine(routines, name) {
 export function summary(routine) {
   const n = routine.entries.length;
   const cycles = routine.cycles ?? 0;
-  return `${n} ${n === 1 ? 'item' : 'items'} · ${cycles} ${cycles === 1 ? 'ciclo' : 'ciclos'}`;
+  return `${tn('{n} item', '{n} items', n)} · ${tn('{n} ciclo', '{n} ciclos', cycles)}`;
 }

@@ -2,6 +2,7 @@ import { useState } from 'preact/hooks';
 import { IconCirclePlus } from '../icons/icons.jsx';
 import { nameRefusal } from './listText.js';
 import { DialogForm, NameField } from '../shell/DialogForm.jsx';
+import { t } from '../i18n.js';
 
 // The overlay and the add-item form. A refused name keeps the form open with
 // its text; an accepted one is handed to `onAdd` and the form closes empty.
@@ -41,13 +42,13 @@ export function AddItemForm({ open, onToggle, onAdd, tell }) {
         >
           <div>
             <label id="additem-label" for="additem-name">
-              Nombre del item
+              {t('Nombre del item')}
             </label>
             <NameField id="additem-name" value={text} onInput={setText} />
           </div>
           <div>
             <button type="submit" class="btn-add-item">
-              <IconCirclePlus style={{ fontSize: '20px' }} /> Agregar
+              <IconCirclePlus style={{ fontSize: '20px' }} /> {t('Agregar')}
             </button>
           </div>
         </DialogForm>

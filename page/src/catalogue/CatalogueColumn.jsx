@@ -1,4 +1,5 @@
 import { IconListPlus } from '../icons/icons.jsx';
+import { t } from '../i18n.js';
 
 const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
 const ADD_HINT = 'Intro o Espacio: añadir al final de la rutina';
@@ -30,13 +31,13 @@ export function CatalogueColumn({
     <section aria-label="Catálogo">
       <div class="catalogue-actions">
         <button type="button" class="btn-new-item" onClick={onNewItem}>
-          <IconListPlus /> Nuevo Item
+          <IconListPlus /> {t('Nuevo Item')}
         </button>
       </div>
       <div class="list-items" style={listStyle}>
         <div id="container-list-items">
           {items.length === 0 ? (
-            <div class="no-items">No hay items añadidos</div>
+            <div class="no-items">{t('No hay items añadidos')}</div>
           ) : (
             items.map((name, i) => (
               <div

@@ -1,12 +1,13 @@
 // The catalogue's text form in the list file, and the rules for new names.
 // Names are joined by ";" with nothing after the last; there is no escaping,
 // which is why a name may not contain ";".
+import { t } from '../i18n.js';
 
 export const LIST_FILE = 'list.txt';
 export const MAX_NAME_LENGTH = 18;
-export const ALERT_TOO_LONG = 'Contiene más de 18 caracteres';
-export const ALERT_BLANK = 'El item no puede estar vacio';
-export const ALERT_SEPARATOR = 'El item no puede contener el carácter ";"';
+export const ALERT_TOO_LONG = t('Contiene más de 18 caracteres');
+export const ALERT_BLANK = t('El item no puede estar vacio');
+export const ALERT_SEPARATOR = t('El item no puede contener el carácter ";"');
 
 export function joinList(names) {
   return names.join(';');

@@ -17,6 +17,7 @@ import {
   splitList,
 } from './listText.js';
 import { TITLE_NOT_SAVED, isNotUtf8, setAsideDamaged, tellUnreadable } from '../shell/keptFiles.js';
+import { t } from '../i18n.js';
 
 export function createCatalogueStore({ invoke, session, tell = () => {} }) {
   let queue = Promise.resolve();
@@ -36,7 +37,9 @@ export function createCatalogueStore({ invoke, session, tell = () => {} }) {
       try {
         await job();
       } catch (error) {
-        tell(`No se pudo guardar el catálogo: ${String(error)}`, { title: TITLE_NOT_SAVED });
+        tell(t('No se pudo guardar el catálogo: {error}', { error: String(error) }), {
+          title: TITLE_NOT_SAVED,
+        });
         throw error;
       }
     });
@@ -57,7 +60,7 @@ export function createCatalogueStore({ invoke, session, tell = () => {} }) {
         invoke,
         tell,
         file: LIST_FILE,
-        startsWith: 'un catálogo vacío',
+        startsWith: t('un catálogo vacío'),
       });
       unreadable = moved ? null : String(error);
       return [];

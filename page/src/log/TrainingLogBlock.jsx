@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
 import { useSubscription } from '../shell/useSubscription.js';
 import { TrainingLogView } from './TrainingLogView.jsx';
+import { t } from '../i18n.js';
 
 // The buttons at the top right (`before`, then "Registro") and, while open,
 // the log's view.
@@ -22,7 +23,7 @@ export function TrainingLogBlock({ log, before }) {
       <div id="top-actions">
         {before}
         <button id="log-open" type="button" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
-          Registro
+          {t('Registro')}
         </button>
       </div>
       {open && (

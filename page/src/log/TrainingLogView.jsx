@@ -1,9 +1,10 @@
 import { useState } from 'preact/hooks';
-import { dailyMinutes, formatMinutes, weekTotals } from './model.js';
+import { dailyMinutes, formatMinutes, routineLabel, weekTotals } from './model.js';
 import { WeekChart } from './WeekChart.jsx';
+import { language, t } from '../i18n.js';
 
 const when = (iso) =>
-  new Date(iso).toLocaleString('es', {
+  new Date(iso).toLocaleString(language(), {
     weekday: 'short',
     day: 'numeric',
     month: 'short',
@@ -19,50 +20,50 @@ export function TrainingLogView({ records, sessions, onExport, onClose }) {
   const totals = weekTotals(records, now);
 
   async function handleExport() {
-    setNote('Eligiendo dónde guardar…');
+    setNote(t('Eligiendo dónde guardar…'));
     try {
       const path = await onExport();
-      setNote(path ? `Guardado en ${path}` : null);
+      setNote(path ? t('Guardado en {path}', { path }) : null);
     } catch (error) {
-      setNote(`No se pudo exportar: ${String(error)}`);
+      setNote(t('No se pudo exportar: {error}', { error: String(error) }));
     }
   }
 
   return (
-    <section id="training-log" aria-label="Registro de entrenamiento">
+    <section id="training-log" aria-label={t('Registro de entrenamiento')}>
       <div class="log-header">
-        <h2>Registro</h2>
-        <button type="button" onClick={onClose} aria-label="Cerrar el registro">
+        <h2>{t('Registro')}</h2>
+        <button type="button" onClick={onClose} aria-label={t('Cerrar el registro')}>
           X
         </button>
       </div>
       <p class="log-totals">
         <span>
-          Esta semana: <strong>{formatMinutes(totals.thisWeek)} min</strong>
+          {t('Esta semana:')} <strong>{formatMinutes(totals.thisWeek)} min</strong>
         </span>
         <span>
-          Semana anterior: <strong>{formatMinutes(totals.previousWeek)} min</strong>
+          {t('Semana anterior:')} <strong>{formatMinutes(totals.previousWeek)} min</strong>
         </span>
       </p>
       <WeekChart days={dailyMinutes(records, now)} />
       {sessions.length === 0 ? (
-        <p class="log-empty">Todavía no hay entrenamientos registrados.</p>
+        <p class="log-empty">{t('Todavía no hay entrenamientos registrados.')}</p>
       ) : (
         <table class="log-sessions">
           <thead>
             <tr>
-              <th>Cuándo</th>
-              <th>Rutina</th>
-              <th>Entradas</th>
-              <th>Ciclos</th>
-              <th>Minutos</th>
+              <th>{t('Cuándo')}</th>
+              <th>{t('Rutina')}</th>
+              <th>{t('Entradas')}</th>
+              <th>{t('Ciclos')}</th>
+              <th>{t('Minutos')}</th>
             </tr>
           </thead>
           <tbody>
             {sessions.map((s, i) => (
               <tr key={`${s.at}-${i}`}>
                 <td>{when(s.at)}</td>
-                <td>{s.routine}</td>
+                <td>{routineLabel(s.routine)}</td>
                 <td>{s.entries}</td>
                 <td>{s.cycles}</td>
                 <td>{formatMinutes(s.activeSeconds / 60)}</td>
@@ -73,7 +74,7 @@ export function TrainingLogView({ records, sessions, onExport, onClose }) {
       )}
       <div class="log-actions">
         <button type="button" onClick={handleExport} disabled={records.length === 0}>
-          Exportar CSV
+          {t('Exportar CSV')}
         </button>
         {note && <span class="log-note">{note}</span>}
       </div>

@@ -1,4 +1,5 @@
 import { formatMinutes } from './model.js';
+import { language, t } from '../i18n.js';
 
 const WIDTH = 560;
 const HEIGHT = 160;
@@ -16,7 +17,7 @@ export function WeekChart({ days }) {
       class="log-chart"
       viewBox={`0 0 ${WIDTH} ${HEIGHT}`}
       role="img"
-      aria-label="Minutos de entrenamiento por día en las últimas cuatro semanas"
+      aria-label={t('Minutos de entrenamiento por día en las últimas cuatro semanas')}
     >
       <line class="log-chart-axis" x1="0" x2={WIDTH} y1={HEIGHT - BOTTOM} y2={HEIGHT - BOTTOM} />
       <text class="log-chart-label" x="0" y="11">
@@ -45,7 +46,7 @@ export function WeekChart({ days }) {
                 y={HEIGHT - 6}
                 text-anchor={i === days.length - 1 ? 'end' : 'middle'}
               >
-                {`${date.getDate()}/${date.getMonth() + 1}`}
+                {date.toLocaleDateString(language(), { day: 'numeric', month: 'numeric' })}
               </text>
             )}
           </g>

@@ -7,8 +7,11 @@
 //     "cycles": cycles done, "activeSeconds": time the stopwatch ran }
 
 import { twoDigits } from '../shell/format.js';
+import { language, t } from '../i18n.js';
 
+// What a record of a routine without a name holds; shown in the language shown.
 export const NO_NAME = 'Sin nombre';
+export const routineLabel = (name) => (name === NO_NAME ? t('Sin nombre') : name);
 export const CHART_DAYS = 28;
 
 // A routine that ran to its end is recorded; one stopped with Reset only if
@@ -121,7 +124,7 @@ export function weekTotals(records, now) {
 // Minutes as a person reads them: whole minutes, or "<1" for a short start.
 export function formatMinutes(minutes) {
   if (minutes > 0 && minutes < 1) return '<1';
-  return String(Math.round(minutes));
+  return new Intl.NumberFormat(language()).format(Math.round(minutes));
 }
 
 // A CSV field: quoted when it holds a separator, a quote or a line break. A
@@ -132,10 +135,19 @@ function csvField(value) {
   return /[",\n\r;]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 
-export const CSV_HEADER = ['fecha', 'hora', 'rutina', 'entradas', 'ciclos', 'minutos activos'];
+export const CSV_HEADER = [
+  t('fecha'),
+  t('hora'),
+  t('rutina'),
+  t('entradas'),
+  t('ciclos'),
+  t('minutos activos'),
+];
 
 // The whole log as CSV (comma-separated, one line per record, oldest first),
-// with local dates and times.
+// with local dates and times. The header is in the language shown; dates stay
+// "YYYY-MM-DD" and numbers keep the decimal point in every language, so that a
+// spreadsheet reads the columns the same whichever language wrote them.
 export function toCsv(records) {
   const rows = [...records]
     .sort((a, b) => Date.parse(a.at) - Date.parse(b.at))
@@ -144,7 +156,7 @@ export function toCsv(records) {
       return [
         dayKey(at),
         `${twoDigits(at.getHours())}:${twoDigits(at.getMinutes())}`,
-        r.routine,
+        routineLabel(r.routine),
         r.entries,
         r.cycles,
         (r.activeSeconds / 60).toFixed(1),

@@ -8,9 +8,10 @@
 // in the Registro only once the file has it; a failed append is told instead.
 import { createAnnouncer } from '../shell/announcer.js';
 import { lastSessions, makeRecord, parseLog, shouldRecord, toCsv } from './model.js';
+import { t, tn } from '../i18n.js';
 
 export const LOG_FILE = 'training-log.jsonl';
-const TITLE = 'Registro';
+const TITLE = t('Registro');
 
 // The number of the last line that holds anything.
 function lastLineNumber(text) {
@@ -36,7 +37,12 @@ export function createTrainingLog({ invoke, console, tell = () => {}, now = () =
       try {
         text = await invoke('read_training_log');
       } catch (error) {
-        tell(`No se pudo leer el registro de entrenamiento (${String(error)}).`, { title: TITLE });
+        tell(
+          t('No se pudo leer el registro de entrenamiento ({error}).', { error: String(error) }),
+          {
+            title: TITLE,
+          },
+        );
         throw error;
       }
       const { records: read, damaged } = parseLog(text);
@@ -47,7 +53,12 @@ export function createTrainingLog({ invoke, console, tell = () => {}, now = () =
         const cutShort = damaged.length === 1 && damaged[0] === lastLineNumber(text);
         if (!cutShort) {
           tell(
-            `El registro de entrenamiento tiene ${damaged.length === 1 ? 'una línea que no se puede leer' : `${damaged.length} líneas que no se pueden leer`} (${damaged.join(', ')}): se omiten y quedan en ${LOG_FILE} tal como están.`,
+            tn(
+              'El registro de entrenamiento tiene una línea que no se puede leer ({lines}): se omiten y quedan en {file} tal como están.',
+              'El registro de entrenamiento tiene {n} líneas que no se pueden leer ({lines}): se omiten y quedan en {file} tal como están.',
+              damaged.length,
+              { n: damaged.length, lines: damaged.join(', '), file: LOG_FILE },
+            ),
             { title: TITLE },
           );
         }
@@ -70,7 +81,9 @@ export function createTrainingLog({ invoke, console, tell = () => {}, now = () =
         await appended;
       } catch (error) {
         console.error('Registro de entrenamiento: no se pudo guardar', String(error));
-        tell(`No se pudo guardar la sesión en el registro: ${String(error)}`, { title: TITLE });
+        tell(t('No se pudo guardar la sesión en el registro: {error}', { error: String(error) }), {
+          title: TITLE,
+        });
         return null;
       }
       records = [...records, record];

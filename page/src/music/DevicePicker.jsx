@@ -1,4 +1,5 @@
 import { IconDevices } from '../icons/music.jsx';
+import { t } from '../i18n.js';
 
 // "Dispositivos": the account's devices; a choice moves playback there.
 export function DevicePicker({ devices, onClose, onChoose }) {
@@ -13,16 +14,16 @@ export function DevicePicker({ devices, onClose, onChoose }) {
       >
         X
       </button>
-      <p class="music-title">Dispositivos</p>
+      <p class="music-title">{t('Dispositivos')}</p>
       {devices.pending && (
-        <p class="music-note">Ningún dispositivo está activo. Elija dónde reproducir:</p>
+        <p class="music-note">{t('Ningún dispositivo está activo. Elija dónde reproducir:')}</p>
       )}
-      {devices.loading && <p class="music-note">Buscando dispositivos…</p>}
+      {devices.loading && <p class="music-note">{t('Buscando dispositivos…')}</p>}
       {devices.note && <p class="music-note device-note">{devices.note}</p>}
       {devices.list.map((device) => (
         <button type="button" class="device" key={device.id} onClick={() => onChoose(device.id)}>
           <IconDevices size="21px" />
-          {` ${device.name}${device.active ? ' (activo)' : ''}`}
+          {` ${device.active ? t('{name} (activo)', { name: device.name }) : device.name}`}
         </button>
       ))}
     </section>

@@ -8,6 +8,7 @@ import {
 } from '../icons/music.jsx';
 import { useSubscription } from '../shell/useSubscription.js';
 import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
+import { t } from '../i18n.js';
 
 // The player bar at the bottom: track, progress, volume, shuffle and the
 // three control buttons. Drawn only while signed in with a known track.
@@ -36,7 +37,7 @@ export function PlayerBar({ music }) {
               <button
                 type="button"
                 class="bnt--random--container"
-                aria-label="Aleatorio"
+                aria-label={t('Aleatorio')}
                 onClick={music.handleShuffle}
               >
                 <IconShuffle class={bar.shuffle ? 'bnt--random' : 'bnt--random--disbled'} />
@@ -75,16 +76,16 @@ export function PlayerBar({ music }) {
             </div>
           </div>
           <div class="player-controls">
-            <ControlButton label="Anterior" onClick={music.handlePrevious}>
+            <ControlButton label={t('Anterior')} onClick={music.handlePrevious}>
               <IconSkipBack />
             </ControlButton>
             <ControlButton
-              label={bar.paused ? 'Reproducir' : 'Pausa'}
+              label={bar.paused ? t('Reproducir') : t('Pausa')}
               onClick={music.handleTogglePlay}
             >
               {bar.paused ? <IconPlay /> : <IconPause />}
             </ControlButton>
-            <ControlButton label="Siguiente" onClick={music.handleNext}>
+            <ControlButton label={t('Siguiente')} onClick={music.handleNext}>
               <IconSkipForward />
             </ControlButton>
           </div>

@@ -1,4 +1,5 @@
 import { IconArrowBack, IconFileMusic, IconList, IconPlay } from '../icons/music.jsx';
+import { t } from '../i18n.js';
 
 // The playlists list or the tracks list of one playlist, never both.
 export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onPlayFromStart }) {
@@ -27,16 +28,16 @@ export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onP
     return (
       <section id="playlist-option-tracks">
         <button type="button" onClick={onBack}>
-          <IconArrowBack /> Atras
+          <IconArrowBack /> {t('Atras')}
         </button>
         {browser.tracksState === 'loading' && (
-          <p class="music-note tracks-loading">Cargando canciones…</p>
+          <p class="music-note tracks-loading">{t('Cargando canciones…')}</p>
         )}
         {browser.tracksNote && <p class="music-note">{browser.tracksNote}</p>}
         {browser.tracksState === 'forbidden' && (
           <button type="button" class="play-from-start" onClick={onPlayFromStart}>
             <IconPlay size="21px" />
-            {' Reproducir desde el principio'}
+            {` ${t('Reproducir desde el principio')}`}
           </button>
         )}
         {browser.tracks.map((track, i) => (

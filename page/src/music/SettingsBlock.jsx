@@ -4,6 +4,7 @@ import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
+import { t } from '../i18n.js';
 
 // The settings block at the top left: the gear, the settings menu below it
 // while open, and the container of the playlist and device lists.
@@ -18,7 +19,7 @@ export function SettingsBlock({ settings, music }) {
           id="setting-icon"
           size="35px"
           role="button"
-          aria-label="Ajustes"
+          aria-label={t('Ajustes')}
           aria-hidden={undefined}
           tabindex="0"
           onClick={music.handleGear}

@@ -1,4 +1,5 @@
 import { IconDevices, IconLibrary, IconLogin, IconLogout } from '../icons/music.jsx';
+import { t } from '../i18n.js';
 
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
@@ -19,13 +20,13 @@ export function SettingsMenu({
       {signedIn && (
         <>
           <button type="button" class="menu-playlists" onClick={onPlaylists}>
-            <IconLibrary size="24px" /> Playlists
+            <IconLibrary size="24px" /> {t('Playlists')}
           </button>
           <button type="button" class="menu-devices" onClick={onDevices}>
-            <IconDevices size="24px" /> Dispositivos
+            <IconDevices size="24px" /> {t('Dispositivos')}
           </button>
           <button type="button" class="menu-logout" onClick={onLogout}>
-            <IconLogout size="24px" /> Cerrar Sesión de Spotify
+            <IconLogout size="24px" /> {t('Cerrar Sesión de Spotify')}
           </button>
           {validUntil && <p class="sign-in-until">{validUntil}</p>}
         </>
@@ -33,14 +34,14 @@ export function SettingsMenu({
       {!signedIn && !waiting && (
         <button type="button" class="login-spotify" onClick={onLogin}>
           <IconLogin size="25px" />
-          Iniciar sesión en Spotify
+          {t('Iniciar sesión en Spotify')}
         </button>
       )}
       {!signedIn && waiting && (
         <>
-          <p class="login-waiting">Esperando al navegador…</p>
+          <p class="login-waiting">{t('Esperando al navegador…')}</p>
           <button type="button" class="login-cancel" onClick={onCancelLogin}>
-            Cancelar
+            {t('Cancelar')}
           </button>
         </>
       )}

@@ -5,11 +5,13 @@
 import { createAnnouncer } from '../shell/announcer.js';
 import { PAGE_LIMIT, playBody, playlistEntries, readPages, trackEntries } from './playlists.js';
 import { refusalText } from './refusals.js';
+import { t } from '../i18n.js';
 
-export const ALERT_PLAY_FAILED = 'Error al reproducir la cancion';
-export const TRACKS_FORBIDDEN =
+export const ALERT_PLAY_FAILED = t('Error al reproducir la cancion');
+export const TRACKS_FORBIDDEN = t(
   'Spotify solo deja ver las canciones de las listas propias o en las que colabora. Esta lista se puede ' +
-  'reproducir desde el principio.';
+    'reproducir desde el principio.',
+);
 
 const CLOSED = Object.freeze({
   playlistsOpen: false,

@@ -3,6 +3,7 @@
 // command sent with ?device_id= of a known id still wakes it; so the last
 // device chosen here, or last seen playing, is kept in local storage and
 // offered even when the list leaves it out.
+import { t } from '../i18n.js';
 
 export const DEVICE_KEY = 'spotify_device_id';
 
@@ -28,12 +29,12 @@ export function deviceChoices(body, remembered) {
     .filter((d) => d && typeof d.id === 'string' && d.id !== '')
     .map((d) => ({
       id: d.id,
-      name: typeof d.name === 'string' && d.name !== '' ? d.name : 'Dispositivo sin nombre',
+      name: typeof d.name === 'string' && d.name !== '' ? d.name : t('Dispositivo sin nombre'),
       type: typeof d.type === 'string' ? d.type : '',
       active: d.is_active === true,
     }));
   if (remembered && !choices.some((d) => d.id === remembered)) {
-    choices.push({ id: remembered, name: 'Último dispositivo usado', type: '', active: false });
+    choices.push({ id: remembered, name: t('Último dispositivo usado'), type: '', active: false });
   }
   return choices;
 }

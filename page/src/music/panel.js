@@ -36,11 +36,13 @@ import { createControls } from './controls.js';
 import { createPlaylistBrowser } from './browser.js';
 import { createDevicePicker } from './picker.js';
 import { createSoundtrackMusic } from './soundtrackMusic.js';
+import { t } from '../i18n.js';
 
 export { ALERT_PLAY_FAILED, TRACKS_FORBIDDEN } from './browser.js';
-export const ALERT_BAD_API_URL =
+export const ALERT_BAD_API_URL = t(
   'La dirección de la Web API de Spotify configurada en CORVANE_SPOTIFY_API_URL no es una dirección http(s) ' +
-  'válida, así que el panel de música no puede hablar con Spotify. Corríjala o quite la variable.';
+    'válida, así que el panel de música no puede hablar con Spotify. Corríjala o quite la variable.',
+);
 
 export function createMusicPanel({ env, setSettings }) {
   const notifier = createNotifier(env.tell);

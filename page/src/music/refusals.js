@@ -2,30 +2,37 @@
 // text a person reads for each refusal. Spotify's error bodies look like
 // {"error":{"status":403,"message":"…","reason":"PREMIUM_REQUIRED"}}; some
 // refusals come as plain text instead, so both are read.
+import { t } from '../i18n.js';
 
 export const MESSAGES = {
-  premium:
+  premium: t(
     'Para controlar la reproducción hace falta una cuenta de Spotify Premium. Esta cuenta no la tiene, ' +
-    'así que Spotify rechaza las órdenes de reproducción.',
-  unregistered:
+      'así que Spotify rechaza las órdenes de reproducción.',
+  ),
+  unregistered: t(
     'Esta cuenta de Spotify no está registrada en la aplicación de Spotify que usa Corvane. El propietario de ' +
-    'la aplicación debe añadirla en «User Management» del panel de desarrollador de Spotify (hasta cinco ' +
-    'cuentas además de la suya).',
-  expired:
+      'la aplicación debe añadirla en «User Management» del panel de desarrollador de Spotify (hasta cinco ' +
+      'cuentas además de la suya).',
+  ),
+  expired: t(
     'La sesión de Spotify ha caducado o ya no es válida. Cierre la sesión de Spotify y vuelva a iniciarla.',
-  rateLimited:
+  ),
+  rateLimited: t(
     'Spotify ha recibido demasiadas peticiones. Espere unos segundos y vuelva a intentarlo.',
-  quota:
+  ),
+  quota: t(
     'Esta aplicación ha agotado su cuota de peticiones a Spotify. Vuelva a intentarlo dentro de unas horas.',
-  noDevice:
+  ),
+  noDevice: t(
     'No hay ningún dispositivo de Spotify disponible. Abra Spotify en un teléfono o un ordenador con esta ' +
-    'cuenta y vuelva a intentarlo.',
-  forbidden: 'Spotify ha rechazado la orden (403).',
-  notFound: 'Spotify no encuentra lo que se le ha pedido (404).',
-  badRequest: 'Spotify no ha aceptado la orden (400).',
-  server: 'Spotify no responde bien en este momento. Vuelva a intentarlo más tarde.',
-  network: 'No se pudo conectar con Spotify. Compruebe la conexión a internet.',
-  other: 'Spotify ha respondido con un error.',
+      'cuenta y vuelva a intentarlo.',
+  ),
+  forbidden: t('Spotify ha rechazado la orden (403).'),
+  notFound: t('Spotify no encuentra lo que se le ha pedido (404).'),
+  badRequest: t('Spotify no ha aceptado la orden (400).'),
+  server: t('Spotify no responde bien en este momento. Vuelva a intentarlo más tarde.'),
+  network: t('No se pudo conectar con Spotify. Compruebe la conexión a internet.'),
+  other: t('Spotify ha respondido con un error.'),
 };
 
 // Reads the error object's reason and message, or a plain-text body.

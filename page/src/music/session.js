@@ -15,33 +15,45 @@ import {
   recordFromTokenResult,
   tokenFacts,
 } from './tokenRecord.js';
+import { t } from '../i18n.js';
 
 export const CANCELLED = 'Sign-in cancelled';
 
 export const ALERT_LOGIN_OK = 'Login Successful!';
-export const ALERT_NO_CLIENT_ID =
+export const ALERT_NO_CLIENT_ID = t(
   'Falta el identificador de cliente de Spotify (client id). Registre su propia aplicación en el panel de ' +
-  'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
-  'abrir Corvane, o compile con cmake -DCORVANE_SPOTIFY_CLIENT_ID=<client id>. El README (sección «Spotify») ' +
-  'explica los pasos.';
-export const ALERT_BAD_CLIENT_ID =
+    'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
+    'abrir Corvane, o compile con cmake -DCORVANE_SPOTIFY_CLIENT_ID=<client id>. El README (sección «Spotify») ' +
+    'explica los pasos.',
+);
+export const ALERT_BAD_CLIENT_ID = t(
   'El identificador de cliente de Spotify configurado no es válido: debe tener 32 caracteres hexadecimales en ' +
-  'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.';
+    'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.',
+);
 
 const CLIENT_ID = /^[0-9a-f]{32}$/;
 
 export const notKeptText = (why) =>
-  `No se pudo guardar el inicio de sesión de Spotify: ${why}. Sin él, la sesión dura como mucho una ` +
-  'hora y no sigue al volver a abrir Corvane.';
+  t(
+    'No se pudo guardar el inicio de sesión de Spotify: {why}. Sin él, la sesión dura como mucho una ' +
+      'hora y no sigue al volver a abrir Corvane.',
+    { why },
+  );
 export const setAsideText = (file, copy, { signedOut }) =>
-  `El archivo del inicio de sesión de Spotify (${file}) estaba dañado y no se podía leer. Se guardó ` +
-  `aparte, sin cambios, como ${copy}.` +
+  t(
+    'El archivo del inicio de sesión de Spotify ({file}) estaba dañado y no se podía leer. Se guardó ' +
+      'aparte, sin cambios, como {copy}.',
+    { file, copy },
+  ) +
   (signedOut
-    ? ' La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.'
+    ? ` ${t('La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.')}`
     : '');
 export const forgetFailedText = (why) =>
-  `No se pudo borrar el inicio de sesión guardado de Spotify: ${why}. Vuelva a cerrar la sesión ` +
-  'cuando el llavero del escritorio responda.';
+  t(
+    'No se pudo borrar el inicio de sesión guardado de Spotify: {why}. Vuelva a cerrar la sesión ' +
+      'cuando el llavero del escritorio responda.',
+    { why },
+  );
 export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
 
 // Refusal of the configured client id before any sign-in starts, or null.
@@ -58,26 +70,31 @@ const errorText = (error) => (error instanceof Error ? error.message : String(er
 const LOGIN_HINTS = [
   [
     /^No code found$/,
-    'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
-      'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.',
+    t(
+      'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
+        'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.',
+    ),
   ],
   [
     /^Server returned error response$/,
-    'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
-      'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.',
+    t(
+      'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
+        'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.',
+    ),
   ],
   [
     /^State mismatch$/,
-    'La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.',
+    t('La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.'),
   ],
   [
     /os error 98\)$/,
-    'El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.',
+    t('El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.'),
   ],
   [
     /^(Failed to parse server response|Other error: .*)$/,
-    'El servicio de cuentas de Spotify respondió algo ' +
-      'inesperado. Vuelva a intentarlo más tarde.',
+    t(
+      'El servicio de cuentas de Spotify respondió algo inesperado. Vuelva a intentarlo más tarde.',
+    ),
   ],
 ];
 
@@ -240,7 +257,7 @@ export function createSession({
         await invoke('cancel_login_spotify', {});
       } catch (error) {
         console.error('Cancel sign-in failed:', errorText(error));
-        say(`No se pudo cancelar el inicio de sesión: ${errorText(error)}`);
+        say(t('No se pudo cancelar el inicio de sesión: {error}', { error: errorText(error) }));
       }
     },
 

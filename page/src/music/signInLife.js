@@ -3,6 +3,7 @@
 // side keeps that date with the refresh token and answers it with every token
 // (`consented_at`). The settings menu says until when the sign-in holds, and
 // in its last week a note suggests signing in again, at most once a day.
+import { language, t } from '../i18n.js';
 
 // The consent date (ms since the epoch) of the kept sign-in, as last answered.
 export const CONSENT_KEY = 'spotify_sign_in_consent';
@@ -10,21 +11,6 @@ export const CONSENT_KEY = 'spotify_sign_in_consent';
 export const REMINDED_KEY = 'spotify_sign_in_reminded';
 export const REMIND_DAYS = 7;
 const DAY_MS = 24 * 60 * 60 * 1000;
-
-const MONTHS = [
-  'enero',
-  'febrero',
-  'marzo',
-  'abril',
-  'mayo',
-  'junio',
-  'julio',
-  'agosto',
-  'septiembre',
-  'octubre',
-  'noviembre',
-  'diciembre',
-];
 
 // Six calendar months after `consentedAt`, by local time; a day the month
 // does not have becomes its last day (31 August → 28 or 29 February), so the
@@ -39,19 +25,24 @@ export function signInEnds(consentedAt) {
   return end.getTime();
 }
 
-// "14 de junio de 2027", by local time.
-export function spanishDate(ms) {
-  const d = new Date(ms);
-  return `${d.getDate()} de ${MONTHS[d.getMonth()]} de ${d.getFullYear()}`;
+// "14 de junio de 2027" ("June 14, 2027" in English), by local time.
+export function longDate(ms) {
+  return new Intl.DateTimeFormat(language(), {
+    day: 'numeric',
+    month: 'long',
+    year: 'numeric',
+  }).format(new Date(ms));
 }
 
 export const validUntilText = (consentedAt) =>
-  `Sesión válida hasta el ${spanishDate(signInEnds(consentedAt))}`;
+  t('Sesión válida hasta el {date}', { date: longDate(signInEnds(consentedAt)) });
 
 export const reminderText = (consentedAt) =>
-  `La sesión de Spotify vence el ${spanishDate(signInEnds(consentedAt))}: Spotify la da por ` +
-  'terminada seis meses después de iniciarla. Para seguir sin cortes, cierre la sesión y vuelva a ' +
-  'iniciarla desde el menú de ajustes.';
+  t(
+    'La sesión de Spotify vence el {date}: Spotify la da por terminada seis meses después de iniciarla. ' +
+      'Para seguir sin cortes, cierre la sesión y vuelva a iniciarla desde el menú de ajustes.',
+    { date: longDate(signInEnds(consentedAt)) },
+  );
 
 const dayKey = (ms) => {
   const d = new Date(ms);

@@ -4,6 +4,7 @@
 // expired, a few minutes before the current token expires, and once when the
 // Web API answers 401. Only one refresh runs at a time; a sign-out drops the
 // answer of one still running.
+import { t } from '../i18n.js';
 
 export const REFRESH_AHEAD_MS = 5 * 60 * 1000;
 // Texts of the native side: the grant has ended, or nothing is kept.
@@ -11,9 +12,10 @@ export const SIGN_IN_EXPIRED = 'Sign-in expired';
 export const NO_KEPT_SIGN_IN = 'No kept sign-in';
 // A damaged kept file was set aside: this, its path, a line break, the copy's path.
 export const SET_ASIDE = 'Kept sign-in set aside: ';
-export const ALERT_SIGN_IN_AGAIN =
+export const ALERT_SIGN_IN_AGAIN = t(
   'La sesión de Spotify terminó (Spotify la da por vencida a los seis meses o cuando se revoca el acceso). ' +
-  'Vuelva a iniciar sesión desde el menú de ajustes.';
+    'Vuelva a iniciar sesión desde el menú de ajustes.',
+);
 
 // `onRecord(record, text)` receives each new token record { access_token,
 // expires_at } and the answer's text; `onEnded()` runs when the grant has

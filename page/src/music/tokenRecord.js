@@ -3,11 +3,12 @@
 // what such a result says beyond the token. Texts made here never quote the
 // answer, so nothing of a token reaches an alert or the console.
 import { consentFrom } from './signInLife.js';
+import { t } from '../i18n.js';
 
 export const TOKEN_KEY = 'spotify_token_data';
 // An older version stored the bare token under this key; it is only removed.
 export const OLD_TOKEN_KEY = 'spotify_access_token';
-const BAD_ANSWER = 'la respuesta del inicio de sesión no es un token válido';
+const BAD_ANSWER = t('la respuesta del inicio de sesión no es un token válido');
 
 // What the stored text means at start-up. `kind` is one of:
 //   none      nothing stored

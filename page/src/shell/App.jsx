@@ -28,6 +28,7 @@ import { createLiveRegion, followNotes } from './liveRegion.js';
 import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
+import { t } from '../i18n.js';
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
@@ -70,7 +71,7 @@ export function App() {
     // From Play until Reset or the end every message is a note (notes.js).
     onRunning: (running) => notes.setRunning(running),
     tell,
-    onSleepNote: (text) => notes.show(text, { title: 'Rutina en pausa' }),
+    onSleepNote: (text) => notes.show(text, { title: t('Rutina en pausa') }),
     onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
     onPress: (action, fresh) => {
       live.say(pressAnnouncement(action, fresh, runState(timer.timer)));

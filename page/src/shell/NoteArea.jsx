@@ -1,4 +1,5 @@
 import { useSubscription } from './useSubscription.js';
+import { t } from '../i18n.js';
 
 // The window's notes (notes.js), stacked at the bottom right above the footer.
 // Each stays until dismissed; nothing here takes the focus or stops the timer.
@@ -13,7 +14,11 @@ export function NoteArea({ notes }) {
         <div class="page-note" key={note.id}>
           <span class="page-note-title">{note.title}</span>
           <p>{note.text}</p>
-          <button type="button" aria-label="Cerrar el aviso" onClick={() => notes.dismiss(note.id)}>
+          <button
+            type="button"
+            aria-label={t('Cerrar el aviso')}
+            onClick={() => notes.dismiss(note.id)}
+          >
             ×
           </button>
         </div>

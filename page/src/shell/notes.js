@@ -1,4 +1,5 @@
 import { createAnnouncer } from './announcer.js';
+import { t } from '../i18n.js';
 
 // The window's non-blocking notes: what the page has to tell the person
 // without stopping anything. A modal alert stops the page's script, and with
@@ -15,7 +16,7 @@ export function createNotes({ alert }) {
   let next = 1;
   const { subscribe, announce: emit } = createAnnouncer();
 
-  function show(text, { title = 'Aviso' } = {}) {
+  function show(text, { title = t('Aviso') } = {}) {
     const id = next++;
     notes = [...notes.filter((n) => n.title !== title || n.text !== text), { id, title, text }];
     emit();

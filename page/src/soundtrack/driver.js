@@ -14,8 +14,9 @@ import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
 import { succeeded } from '../music/refusals.js';
 import { createAnnouncer } from '../shell/announcer.js';
+import { t } from '../i18n.js';
 
-export const NOTE_TITLE = 'Música de la rutina';
+export const NOTE_TITLE = t('Música de la rutina');
 
 export function createSoundtrack({ music, notes, storage, console }) {
   let state = IDLE;

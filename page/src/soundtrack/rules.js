@@ -40,10 +40,12 @@ import { COUNT_IN_BEEPS } from '../timer/model.js';
 import { playBody } from '../music/playlists.js';
 import { refusalText } from '../music/refusals.js';
 import { ALERT_PLAY_FAILED } from '../music/panel.js';
+import { t } from '../i18n.js';
 
-export const NOTE_SIGNED_OUT =
+export const NOTE_SIGNED_OUT = t(
   'Esta rutina tiene música, pero no hay una sesión de Spotify abierta. Inicie sesión en Spotify ' +
-  'desde el engranaje para oírla.';
+    'desde el engranaje para oírla.',
+);
 
 // The volume change takes a moment to reach the device, so it is asked for a
 // second before the first beep (on the timer's whole-second wake-up).
