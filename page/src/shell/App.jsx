@@ -216,6 +216,9 @@ export function App() {
               entryCount={droppedItems.length}
               onFirst={timer.handleFirst}
               onReset={timer.handleReset}
+              canMove={timer.canMove}
+              onNext={timer.handleNext}
+              onExtend={timer.handleExtend}
               onCycleInput={timer.handleCycleInput}
               onClearAll={handlerClearAllItems}
               trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
