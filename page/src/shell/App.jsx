@@ -9,6 +9,7 @@ import { RoutineBoard } from '../board/RoutineBoard.jsx';
 import { clearEntries, dropName, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
+import { useMediaPlayer } from '../media/useMediaPlayer.js';
 import { useKeptRoutines } from '../board/useKeptRoutines.js';
 import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
 import { SettingsBlock } from '../music/SettingsBlock.jsx';
@@ -90,6 +91,8 @@ export function App() {
     running: currentRunning,
     tell: tellKept,
   });
+
+  useMediaPlayer(timer.owner, droppedItems, kept.current()?.name ?? null);
 
   // A run that ended or was reset goes to the training log under the name of
   // the saved routine the board matches, if any.
