@@ -7,5 +7,7 @@ import './styles/music.css';
 import './styles/log.css';
 import './styles/soundtrack.css';
 import './styles/notes.css';
+import './styles/gym.css';
+import './styles/templates.css';
 
 render(<App />, document.getElementById('root'));

@@ -51,6 +51,18 @@ export function TimerControls({
             Cuenta regresiva
           </label>
         </div>
+        {onGymView && (
+          <button
+            type="button"
+            id="btn-gym"
+            class="btn-gym"
+            title="Vista de gimnasio, legible de lejos (F11)"
+            aria-keyshortcuts="F11"
+            onClick={onGymView}
+          >
+            Vista gimnasio
+          </button>
+        )}
         <div class="setbuttons">
           <button
             type="button"
@@ -92,17 +104,6 @@ export function TimerControls({
           >
             +30 s
           </button>
-          {onGymView && (
-            <button
-              type="button"
-              id="btn-gym"
-              title="Vista de gimnasio, legible de lejos (F11)"
-              aria-keyshortcuts="F11"
-              onClick={onGymView}
-            >
-              Vista gimnasio
-            </button>
-          )}
           {entryCount > 0 && (
             <button type="button" class="btn-clear-all" onClick={onClearAll}>
               <label>Borrar Todo</label>
