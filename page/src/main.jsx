@@ -8,6 +8,8 @@ import './styles/music.css';
 import './styles/log.css';
 import './styles/soundtrack.css';
 import './styles/notes.css';
+import './styles/gym.css';
+import './styles/templates.css';
 
 // The document's language is the one its texts are shown in, for screen readers
 // and hyphenation.

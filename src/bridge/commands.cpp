@@ -220,6 +220,21 @@ std::expected<std::string, std::string> string_argument(const Call& call, std::s
 
 namespace {
 
+// The routine's state for the desktop's media controls (the shell's player).
+Result set_media_state(const Call& call, const AppHandle& app) {
+  auto state = find_argument(call, "state");
+  if (!state) return std::unexpected(state.error());
+  if (!(*state)->is_object()) {
+    return std::unexpected(argument_prefix(call, "state") + "invalid type: " + describe_type(**state) +
+                           ", expected an object");
+  }
+  if (app.media_state) {
+    const std::string refused = app.media_state(**state);
+    if (!refused.empty()) return std::unexpected(refused);
+  }
+  return Json(nullptr);
+}
+
 Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   const std::string& name = call.name;
   // "plugin:<plug-in>|<command>" is a plug-in call; without the "|" it is no call of
@@ -246,6 +261,7 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "save_routines") return save_routines_text(call);
   if (name == "set_aside_damaged_file") return set_aside_damaged_file(call);
   if (name == "keep_screen_awake") return keep_screen_awake(call, app);
+  if (name == "set_media_state") return set_media_state(call, app);
   return Result(std::unexpected("Command " + name + " not found"));
 }
 

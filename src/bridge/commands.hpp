@@ -36,6 +36,9 @@ struct AppHandle {
   std::function<std::expected<std::optional<std::string>, std::string>(
       const std::string& title, const std::string& suggested_name, const std::string& text)>
       save_text_as;
+  // The routine's state for the desktop's media controls; answers an error
+  // text, empty when taken. Main thread.
+  std::function<std::string(const Json& state)> media_state;
 };
 
 // Work that must not run on the main thread; the shell runs it on a worker and

@@ -12,6 +12,7 @@
 #include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
 #include "shell/inhibit.hpp"
+#include "shell/mpris.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_script.hpp"
 #include "shell/save_dialog.hpp"
@@ -75,6 +76,7 @@ bridge::AppHandle app_handle(Shell& shell) {
             Window* window = shell.find_window(config::kMainWindowLabel);
             return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
           },
+      .media_state = set_media_state,
   };
 }
 

@@ -11,6 +11,7 @@
 #include "shell/bridge_transport.hpp"
 #include "shell/inhibit.hpp"
 #include "shell/instance.hpp"
+#include "shell/mpris.hpp"
 #include "shell/navigation.hpp"
 #include "shell/notifications.hpp"
 #include "shell/page_reload.hpp"
@@ -189,8 +190,11 @@ int Shell::run(const SetupHook& setup) {
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);
 
+  start_media_player(window, view);
+
   setup(*this);
   gtk_main();
+  stop_media_player();
   release_screen_awake_now();
   // The window is closed: a sign-in still waiting ends now and frees its port.
   transport.shut_down();

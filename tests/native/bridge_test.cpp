@@ -15,6 +15,7 @@ namespace {
 struct Recorder {
   std::vector<std::string> opened;
   std::expected<WindowSize, std::string> size = WindowSize{1024, 768};
+  std::vector<Json> media;
 
   AppHandle handle() {
     return AppHandle{
@@ -25,6 +26,11 @@ struct Recorder {
         },
         .keep_screen_awake = {},
         .save_text_as = {},
+        .media_state = [this](const Json& state) -> std::string {
+          if (state.value("status", "") == "Spinning") return "unknown playback status: Spinning";
+          media.push_back(state);
+          return {};
+        },
     };
   }
 };
@@ -172,6 +178,28 @@ TEST(WindowSize, AnswersThePairOrTheError) {
   EXPECT_EQ(run("get_window_size", Json::object(), recorder).value().dump(), "[1024,768]");
   recorder.size = std::unexpected<std::string>("the window size cannot be read");
   EXPECT_EQ(run("get_window_size", Json::object(), recorder).error(), "the window size cannot be read");
+}
+
+TEST(MediaState, ReachesTheShellOnlyAsAnObjectAndCarriesItsRefusal) {
+  Recorder recorder;
+  auto with_state = [](Json state) {
+    Json args = Json::object();
+    args["state"] = std::move(state);
+    return args;
+  };
+  const Json state = {{"status", "Playing"}, {"title", "Plancha"}, {"lengthUs", 30'000'000}};
+  const Result taken = run("set_media_state", with_state(state), recorder);
+  ASSERT_TRUE(taken.has_value()) << taken.error();
+  EXPECT_EQ(*taken, Json(nullptr));
+  ASSERT_EQ(recorder.media.size(), 1U);
+  EXPECT_EQ(recorder.media[0], state);
+  EXPECT_EQ(run("set_media_state", with_state({{"status", "Spinning"}}), recorder).error(),
+            "unknown playback status: Spinning");
+  EXPECT_EQ(run("set_media_state", with_state(Json::array({1})), recorder).error(),
+            "invalid args `state` for command `set_media_state`: invalid type: sequence, expected an object");
+  EXPECT_EQ(run("set_media_state", Json::object(), recorder).error(),
+            "invalid args `state` for command `set_media_state`: command set_media_state missing required key state");
+  EXPECT_EQ(recorder.media.size(), 1U);
 }
 
 TEST(PluginCalls, OnlyTheOpenerWithinItsScope) {

@@ -25,6 +25,7 @@ struct Browser {
         },
         .keep_screen_awake = {},
         .save_text_as = {},
+        .media_state = {},
     };
   }
 };

@@ -538,7 +538,7 @@ test('window title: the running entry and its time left, else the app name', () 
   assert.equal(title(), APP_NAME, 'finished');
 });
 
-test('shortcuts: Space and R only when the keyboard is not busy elsewhere', async () => {
+test('shortcuts: Space, R, N and + only when the keyboard is not busy elsewhere', async () => {
   const { shortcutFor } = await import('../../page/src/timer/shortcuts.js');
   const el = (tagName, type, extra = {}) => ({ tagName, type, ...extra });
   const body = el('BODY');
@@ -547,6 +547,14 @@ test('shortcuts: Space and R only when the keyboard is not busy elsewhere', asyn
     [{ key: 'Unidentified', code: 'Space', target: body }, {}, 'first'],
     [{ key: 'r', target: body }, {}, 'reset'],
     [{ key: 'R', target: body }, {}, 'reset'],
+    [{ key: 'n', target: body }, {}, 'next'],
+    [{ key: 'N', target: body, shiftKey: true }, {}, 'next'],
+    [{ key: '+', target: body, shiftKey: true }, {}, 'extend'],
+    [{ key: 'n', target: el('INPUT', 'number') }, {}, null],
+    [{ key: '+', target: el('INPUT', 'number') }, {}, null],
+    [{ key: 'n', target: el('BUTTON') }, {}, 'next'],
+    [{ key: '+', target: body }, { dialogOpen: true }, null],
+    [{ key: 'n', target: body, altKey: true }, {}, null],
     [{ key: 'x', target: body }, {}, null],
     [{ key: ' ', target: el('INPUT', 'number') }, {}, null],
     [{ key: 'r', target: el('INPUT', 'text') }, {}, null],

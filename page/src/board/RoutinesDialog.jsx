@@ -3,12 +3,14 @@ import { DialogForm, NameField } from '../shell/DialogForm.jsx';
 import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
+import { TEMPLATES } from './templates.js';
 
-// "Rutinas": save the board under a name, load or delete a saved routine, and
-// choose each routine's music from the account's playlists. A dialog like the
+// "Rutinas": save the board under a name, load or delete a saved routine,
+// choose each routine's music from the account's playlists, or put a template
+// on the board (`onTemplate(template)` answers a refusal text or null). A dialog like the
 // add-item form: an overlay, the keyboard kept inside, Escape or a click on
 // the overlay closes it, the focus goes back where it was.
-export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell }) {
+export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, onTemplate }) {
   const [name, setName] = useState('');
   const { token, browser } = useMusic(music);
 
@@ -91,6 +93,22 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell })
         {kept.routines.length > 0 && token && browser.playlistsNote && (
           <p class="routines-music-note">{browser.playlistsNote}</p>
         )}
+        <h3 class="templates-title">Plantillas</h3>
+        <ul class="template-list">
+          {TEMPLATES.map((template) => (
+            <li key={template.name}>
+              <button
+                type="button"
+                class="btn-template"
+                aria-label={`Cargar la plantilla ${template.name}`}
+                onClick={() => answer(onTemplate(template)) && onClose()}
+              >
+                {template.name}
+              </button>
+              <span class="routine-summary">{template.summary}</span>
+            </li>
+          ))}
+        </ul>
         <DipSetting dip={soundtrack.dip} onChange={soundtrack.setDip} />
       </DialogForm>
     </>

@@ -3,8 +3,10 @@ import { routineFor } from '../board/routines.js';
 // Follows one run of the interval timer from its events, so the log knows,
 // when the run ends or is reset, how many entries finished, how many cycles
 // were done and how long the person trained. Active time counts each
-// finished cycle as the sum of its entries, plus the time into the cycle that
-// Reset stopped.
+// finished cycle up to its last finish on the cycle's stopwatch, plus the time
+// into the cycle that Reset stopped. The stopwatch counts the time actually
+// spent: a skipped entry counts until the skip, one given +30 s its longer
+// time, a restarted one both its runs (and it counts as finished each time).
 export function createRunTracker() {
   let finished = 0;
   let cycles = 0;

@@ -9,6 +9,9 @@ import { RoutineBoard } from '../board/RoutineBoard.jsx';
 import { clearEntries, dropName, moveEntry, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
+import { useMediaPlayer } from '../media/useMediaPlayer.js';
+import { GymView } from '../gym/GymView.jsx';
+import { useGymView } from '../gym/useGymView.js';
 import { useKeptRoutines } from '../board/useKeptRoutines.js';
 import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
 import { SettingsBlock } from '../music/SettingsBlock.jsx';
@@ -20,6 +23,7 @@ import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
 import { createTrainingLog } from '../log/store.js';
 import { createRunTracker, routineNameFor } from '../log/run.js';
 import { snapshot } from '../board/routines.js';
+import { templateBoard } from '../board/templates.js';
 import { Footer } from './Footer.jsx';
 import { NoteArea } from './NoteArea.jsx';
 import { createNotes } from './notes.js';
@@ -104,6 +108,8 @@ export function App() {
   function runState(model, entries = droppedItems) {
     return { entries, cycles: model.cycleCount, current: model.current(entries) };
   }
+  useMediaPlayer(timer.owner, droppedItems, kept.current()?.name ?? null);
+  const [gymOpen, setGymOpen] = useGymView();
 
   // A run that ended or was reset goes to the training log under the name of
   // the saved routine the board matches, if any.
@@ -141,6 +147,18 @@ export function App() {
     loadCatalogue();
     // eslint-disable-next-line react-hooks/exhaustive-deps -- start-up work, once on mount
   }, []);
+
+  // A template from "Rutinas" replaces the board as loading a saved routine
+  // does; the catalogue gets the items it lacks through the list file's queue.
+  function handleTemplate(template) {
+    const board = templateBoard(template, { running: currentRunning, names: catalogue.names });
+    if (board.alert) return board.alert;
+    for (const name of board.missing) handlerAddingItems(name);
+    setDroppedItems(board.entries);
+    timer.handleCycleInput(String(board.cycles));
+    timer.handleCountIn(board.countIn);
+    return null;
+  }
 
   function handlerAddItem() {
     setAddItem((open) => !open);
@@ -242,6 +260,7 @@ export function App() {
         music={music}
         soundtrack={soundtrack}
         tell={tell}
+        onTemplate={handleTemplate}
       />
       <SettingsBlock settings={settings} music={music} />
       <main class="container">
@@ -254,6 +273,10 @@ export function App() {
               entryCount={droppedItems.length}
               onFirst={timer.handleFirst}
               onReset={timer.handleReset}
+              canMove={timer.canMove}
+              onNext={timer.handleNext}
+              onExtend={timer.handleExtend}
+              onGymView={() => setGymOpen(true)}
               onCycleInput={timer.handleCycleInput}
               onClearAll={handlerClearAllItems}
               trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
@@ -282,6 +305,9 @@ export function App() {
         <Footer />
         <NoteArea notes={notes} />
         <LiveRegion region={live} />
+        {gymOpen && (
+          <GymView owner={timer.owner} entries={droppedItems} onClose={() => setGymOpen(false)} />
+        )}
         <TrainingLogBlock
           log={trainingLog}
           before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}

@@ -1,14 +1,19 @@
 import { TimeDisplay } from './TimeDisplay.jsx';
 
 // The time caption and display, the cycle field with the count-in switch, and
-// the button group: Play or Pause, Reset, then "Borrar Todo" while the board
-// has entries and the trash target while a catalogue item is dragged.
+// the button group: Play or Pause, Reset, "Siguiente" and "+30 s" (active while
+// an entry runs or is paused), the gym view's button, then "Borrar Todo" while
+// the board has entries and the trash target while a catalogue item is dragged.
 export function TimerControls({
   timer,
   display,
   entryCount,
   onFirst,
   onReset,
+  canMove,
+  onNext,
+  onExtend,
+  onGymView,
   onCycleInput,
   onCountIn,
   onClearAll,
@@ -46,6 +51,18 @@ export function TimerControls({
             Cuenta regresiva
           </label>
         </div>
+        {onGymView && (
+          <button
+            type="button"
+            id="btn-gym"
+            class="btn-gym"
+            title="Vista de gimnasio, legible de lejos (F11)"
+            aria-keyshortcuts="F11"
+            onClick={onGymView}
+          >
+            Vista gimnasio
+          </button>
+        )}
         <div class="setbuttons">
           <button
             type="button"
@@ -66,6 +83,26 @@ export function TimerControls({
             onClick={onReset}
           >
             Reset
+          </button>
+          <button
+            type="button"
+            id="btn-next"
+            title="Pasar al siguiente item (N)"
+            aria-keyshortcuts="N"
+            disabled={!canMove}
+            onClick={onNext}
+          >
+            Siguiente
+          </button>
+          <button
+            type="button"
+            id="btn-extend"
+            title="30 segundos más para este item (+)"
+            aria-keyshortcuts="+"
+            disabled={!canMove}
+            onClick={onExtend}
+          >
+            +30 s
           </button>
           {entryCount > 0 && (
             <button type="button" class="btn-clear-all" onClick={onClearAll}>

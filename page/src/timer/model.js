@@ -2,7 +2,9 @@
 // repeating tick and repeats the routine for a number of cycles.
 //
 // An entry finishes when the stopwatch's elapsed time in the cycle reaches the
-// sum of its own duration and the durations of the entries finished before it.
+// time it started plus its duration. It starts when the one before it finished
+// (so, left alone, at the sum of the durations before it), or when it was
+// restarted or gone back to.
 // At most one entry finishes per tick, and finishes are kept at least
 // MIN_FINISH_GAP_MS apart on the clock, so entries of 0:00 (or several due at
 // the same instant) each get their own tick and their own tone. The cycle ends
@@ -12,6 +14,12 @@
 // With count-in on, the last three seconds of the running entry are marked by
 // one beep each (at 3, 2 and 1 s before it finishes), those that fall after
 // the entry's start.
+//
+// Within a run the person may move through the routine: skip the running
+// entry (it finishes now, with its tone, as if its time were up), give it 30 s
+// more (this run only), restart it, or go back to the one before when it has
+// only just started. The stopwatch never jumps: it keeps counting the time
+// actually spent in the cycle, which is what the training log counts.
 //
 // The model never touches the page: `entries` is the board's current list of
 // { minutes, seconds } field texts, read afresh on every call.
@@ -25,6 +33,9 @@ export const COUNT_IN_BEEPS = 3;
 export const RUNNING_BORDER = '#ff9f6bff';
 export const FINISHED_BORDER = 'green';
 export const IDLE_BORDER = 'transparent';
+export const EXTEND_MS = 30_000;
+// Going back within this long of an entry's start goes to the entry before.
+export const JUST_STARTED_MS = 3_000;
 export const ALERT_EMPTY_FIELDS =
   'Por favor, complete todos los campos de tiempo antes de continuar.';
 
@@ -41,7 +52,9 @@ export class IntervalTimer {
     this.caption = 'Play';
     this.cyclesLeft = 0;
     this.index = 0; // the entry now running
-    this.doneMs = 0; // sum of the durations of the entries finished in this cycle
+    this.startMs = 0; // stopwatch time at which the running entry started
+    this.extraMs = 0; // added to the running entry's duration (+30 s; a skip shortens it)
+    this.skipped = false; // Next was pressed: the running entry's finish is a skip
     this.ticking = false;
     this.display = IDLE_DISPLAY;
   }
@@ -87,10 +100,67 @@ export class IntervalTimer {
     this.caption = 'Play';
     this.cyclesLeft = 0;
     this.index = 0;
-    this.doneMs = 0;
+    this.startMs = 0;
+    this.extraMs = 0;
+    this.skipped = false;
     this.lastBeepMs = -Infinity;
     this.ticking = false;
     return { accepted: true };
+  }
+
+  // Whether an entry is running (or paused) that Next, +30 s and Previous can
+  // act on: not outside a run, nor between a cycle's last finish and the next
+  // cycle's start.
+  canMove(entries) {
+    const inRun = this.phase === 'running' || this.phase === 'paused';
+    return inRun && this.cyclesLeft > 0 && this.index < entries.length;
+  }
+
+  // Next: the running entry finishes on the next tick, as if its time were up
+  // now (its tone, the next entry, a cycle end or the end). Answers
+  // { accepted } or { refused } when there is nothing to skip.
+  skip(entries) {
+    if (!this.canMove(entries)) return { refused: true };
+    const atMs = this.stopwatch.ms();
+    this.extraMs = Math.min(this.extraMs, atMs - this.#plannedDueMs(entries));
+    this.skipped = true;
+    return { accepted: true };
+  }
+
+  // +30 s: the running entry lasts `ms` longer, for this run only.
+  extend(entries, ms = EXTEND_MS) {
+    if (!this.canMove(entries)) return { refused: true };
+    this.extraMs += ms;
+    return { accepted: true };
+  }
+
+  // Previous: the running entry starts again from its full duration, or,
+  // within JUST_STARTED_MS of its start and with an entry before it in this
+  // cycle, that one does. The time already spent stays counted.
+  previous(entries) {
+    if (!this.canMove(entries)) return { refused: true };
+    const atMs = this.stopwatch.ms();
+    if (atMs - this.startMs < JUST_STARTED_MS && this.index > 0) this.index -= 1;
+    this.startMs = atMs;
+    this.extraMs = 0;
+    this.skipped = false;
+    this.lastBeepMs = -Infinity;
+    this.display = displayText(atMs);
+    return { accepted: true };
+  }
+
+  // When the running entry finishes on its own duration, before any change.
+  #plannedDueMs(entries) {
+    return this.startMs + durationMs(entries[this.index]);
+  }
+
+  #dueMs(entries) {
+    return this.#plannedDueMs(entries) + this.extraMs;
+  }
+
+  // The running entry's length as it now stands (with +30 s), in ms.
+  entryLengthMs(entries) {
+    return Math.max(0, durationMs(entries[this.index]) + this.extraMs);
   }
 
   #play() {
@@ -131,17 +201,21 @@ export class IntervalTimer {
     const sw = this.stopwatch;
     if (this.cyclesLeft > 0) {
       if (this.index < entries.length) {
-        const dueMs = this.doneMs + durationMs(entries[this.index]);
+        const dueMs = this.#dueMs(entries);
         const atMs = sw.ms();
         if (atMs >= dueMs) {
           if (this.now() >= this.lastFinishAt + MIN_FINISH_GAP_MS) {
+            const { skipped } = this;
+            this.skipped = false;
             this.lastFinishAt = this.now();
-            this.doneMs = dueMs;
+            this.startMs = dueMs;
+            this.extraMs = 0;
             this.index += 1;
             this.lastBeepMs = -Infinity;
             let tone = 'entry';
             if (this.index >= entries.length) tone = this.cyclesLeft === 1 ? 'routine' : 'cycle';
-            events.push({ type: 'entry', index: this.index - 1, dueMs, atMs, tone });
+            const event = { type: 'entry', index: this.index - 1, dueMs, atMs, tone };
+            events.push(skipped ? { ...event, skipped } : event);
           }
         } else {
           const beepMs = this.#beepDue(dueMs, atMs);
@@ -158,7 +232,8 @@ export class IntervalTimer {
       } else {
         const wasPaused = sw.isPaused;
         this.index = 0;
-        this.doneMs = 0;
+        this.startMs = 0;
+        this.extraMs = 0;
         this.lastBeepMs = -Infinity;
         sw.stop();
         sw.start();
@@ -178,7 +253,8 @@ export class IntervalTimer {
       this.display = displayText(sw.ms());
     } else {
       this.index = 0;
-      this.doneMs = 0;
+      this.startMs = 0;
+      this.extraMs = 0;
       this.ticking = false;
     }
     return events;
@@ -192,7 +268,7 @@ export class IntervalTimer {
   nextDueIn(entries) {
     if (!this.ticking) return null;
     if (this.cyclesLeft <= 0 || this.index >= entries.length) return 0;
-    const dueMs = this.doneMs + durationMs(entries[this.index]);
+    const dueMs = this.#dueMs(entries);
     const atMs = this.stopwatch.ms();
     const left = dueMs - atMs;
     if (left <= 0) return Math.max(0, this.lastFinishAt + MIN_FINISH_GAP_MS - this.now());
@@ -208,7 +284,7 @@ export class IntervalTimer {
     const times = [];
     for (let k = COUNT_IN_BEEPS; k >= 1; k -= 1) {
       const t = dueMs - k * 1000;
-      if (t > this.doneMs && t > this.lastBeepMs) times.push(t);
+      if (t > this.startMs && t > this.lastBeepMs) times.push(t);
     }
     return times;
   }
@@ -234,8 +310,13 @@ export class IntervalTimer {
   current(entries) {
     if ((this.phase !== 'running' && this.phase !== 'paused') || this.cyclesLeft <= 0) return null;
     if (this.index >= entries.length) return null;
-    const dueMs = this.doneMs + durationMs(entries[this.index]);
-    return { index: this.index, leftMs: Math.max(0, dueMs - this.stopwatch.ms()) };
+    const atMs = this.stopwatch.ms();
+    return {
+      index: this.index,
+      leftMs: Math.max(0, this.#dueMs(entries) - atMs),
+      intoMs: Math.max(0, atMs - this.startMs),
+      lengthMs: this.entryLengthMs(entries),
+    };
   }
 
   // Border colours of the entries' cards: finished green, running orange,

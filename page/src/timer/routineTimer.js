@@ -193,11 +193,22 @@ export function createRoutineTimer({
       reactions().onPress?.('reset', false);
     },
 
-    // Space and R ('first', 'reset'), only when the buttons would take them.
+    // Next, +30 s and Previous: they move within the run and are announced
+    // like a press; the run's finish, if any, comes on the next tick.
+    pressNext: () => runner.skip().accepted === true,
+    pressExtend: () => runner.extend().accepted === true,
+    pressPrevious: () => runner.previous().accepted === true,
+
+    // Space, R, N and + ('first', 'reset', 'next', 'extend'), only when the
+    // buttons would take them.
     shortcut(action) {
       const count = getEntries().length;
       if (action === 'first') {
         if (model.firstButtonEnabled(count)) this.pressFirst();
+      } else if (action === 'next') {
+        this.pressNext();
+      } else if (action === 'extend') {
+        this.pressExtend();
       } else if (model.buttonsEnabled(count)) {
         this.pressReset();
       }

@@ -79,6 +79,10 @@ export function createRunner({
   return {
     pressFirst: () => act(timer.pressFirst(getEntries())),
     pressReset: () => act(timer.pressReset(getEntries())),
+    // Next, +30 s and Previous within a run (model.js); what is due moves.
+    skip: () => act(timer.skip(getEntries())),
+    extend: () => act(timer.extend(getEntries())),
+    previous: () => act(timer.previous(getEntries())),
     // The board changed (a field typed): what is due may have moved.
     reschedule: () => schedule(),
     // The machine is about to sleep: pause now, as Pause would.

@@ -1,4 +1,5 @@
-// Keyboard shortcuts of the timer: Space plays or pauses, R resets. They apply
+// Keyboard shortcuts of the timer: Space plays or pauses, R resets, N skips to
+// the next entry, + gives the running entry 30 s more. They apply
 // only when the keyboard is not busy elsewhere: not while a field takes text
 // (a number field included), not while a dialog is open, not with Ctrl, Alt or
 // Meta held, and not for a held-down key's repeats. On a focused button or
@@ -19,11 +20,13 @@ function pressable(target) {
   return tag === 'BUTTON' || tag === 'A' || (tag === 'INPUT' && !takesText(target));
 }
 
-// 'first' (Play or Pause), 'reset', or null for a key event.
+// 'first' (Play or Pause), 'reset', 'next', 'extend', or null for a key event.
 export function shortcutFor(event, { dialogOpen = false } = {}) {
   if (dialogOpen || event.ctrlKey || event.altKey || event.metaKey || event.repeat) return null;
   if (takesText(event.target)) return null;
   if (event.key === ' ' || event.code === 'Space') return pressable(event.target) ? null : 'first';
   if (event.key === 'r' || event.key === 'R') return 'reset';
+  if (event.key === 'n' || event.key === 'N') return 'next';
+  if (event.key === '+') return 'extend';
   return null;
 }

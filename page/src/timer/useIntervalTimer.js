@@ -15,7 +15,8 @@ export const SLEEP_EVENT = 'corvane:sleep';
 // tell, onSleepNote; see routineTimer.js), the latest given always used.
 //
 // Answers the timer's `model` (as `timer`) and `display`, whether a run holds
-// the board (`running`), and the handlers of the controls.
+// the board (`running`), whether an entry can be skipped or extended
+// (`canMove`), the handlers of the controls, and the owner itself (`owner`).
 export function useIntervalTimer(entries, reactions = {}) {
   const latest = useRef(null);
   latest.current = { entries, reactions };
@@ -32,7 +33,7 @@ export function useIntervalTimer(entries, reactions = {}) {
     const prepare = setTimeout(() => owner.prepareSound(), 300);
     const handleVisibility = () => owner.shown();
     const handleSleep = (event) => owner.sleepSignal(event?.detail?.sleeping);
-    // Space and R, as the buttons' tooltips say; only what the buttons allow.
+    // Space, R, N and +, as the buttons' tooltips say; only what the buttons allow.
     const handleKey = (event) => {
       const dialogOpen = !!document.querySelector('[role="dialog"]');
       const action = shortcutFor(event, { dialogOpen });
@@ -59,9 +60,14 @@ export function useIntervalTimer(entries, reactions = {}) {
     timer: owner.model,
     display: owner.display,
     running: owner.running,
+    // Whether "Siguiente" and "+30 s" can act: an entry is running or paused.
+    canMove: owner.model.canMove(entries),
     handleFirst: () => owner.pressFirst(),
     handleReset: () => owner.pressReset(),
+    handleNext: () => owner.pressNext(),
+    handleExtend: () => owner.pressExtend(),
     handleCycleInput: (text) => owner.setCycleText(text),
     handleCountIn: (on) => owner.setCountIn(on),
+    owner,
   };
 }

@@ -1,0 +1,71 @@
+import { useEffect, useRef } from 'preact/hooks';
+import { useSubscription } from '../shell/useSubscription.js';
+import { gymViewFor } from './view.js';
+
+// The gym view: a full-window view readable from a few metres, over the page.
+// It redraws with the timer's announcements and with its once-a-second display
+// steps. The timer's buttons stay here; the page's keys (Space, R, N, +) keep
+// working, since this is no dialog; Escape or F11 leaves (useGymView). The
+// view takes the focus, so Space plays or pauses rather than pressing the
+// button that had it; on leaving, the focus goes back there.
+export function GymView({ owner, entries, onClose }) {
+  const root = useRef(null);
+  useEffect(() => {
+    const before = document.activeElement;
+    root.current?.focus();
+    return () => before?.focus?.();
+  }, []);
+  useSubscription(owner);
+  useSubscription(owner.display);
+  const model = owner.model;
+  const view = gymViewFor(model, entries);
+  const count = entries.length;
+  return (
+    <div
+      id="gym-view"
+      ref={root}
+      tabIndex={-1}
+      class={`gym gym-${view.tone}`}
+      role="region"
+      aria-label="Vista gimnasio"
+    >
+      <div class="gym-top">
+        <span class="gym-cycle">{view.cycle}</span>
+        <button type="button" class="gym-close" title="Salir (Esc o F11)" onClick={onClose}>
+          Salir
+        </button>
+      </div>
+      <div class="gym-name">{view.name}</div>
+      <div class="gym-time" aria-live="off">
+        {view.time}
+      </div>
+      <div class="gym-next">{view.next ? `Después: ${view.next}` : ' '}</div>
+      <div class="gym-buttons">
+        <button
+          type="button"
+          disabled={!model.firstButtonEnabled(count)}
+          onClick={() => owner.pressFirst()}
+        >
+          {model.buttonsEnabled(count) ? model.caption : 'Play'}
+        </button>
+        <button
+          type="button"
+          disabled={!model.buttonsEnabled(count)}
+          onClick={() => owner.pressReset()}
+        >
+          Reset
+        </button>
+        <button type="button" disabled={!model.canMove(entries)} onClick={() => owner.pressNext()}>
+          Siguiente
+        </button>
+        <button
+          type="button"
+          disabled={!model.canMove(entries)}
+          onClick={() => owner.pressExtend()}
+        >
+          +30 s
+        </button>
+      </div>
+    </div>
+  );
+}
