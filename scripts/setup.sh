@@ -14,6 +14,9 @@ test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xd
   clang-19 libclang-rt-19-dev llvm-19)  # clang, libFuzzer and the sanitizers' runtimes and symbolizer
 # Desktop session stand-ins (private bus, window manager, settings portal), package checks, benchmark tools.
 test_packages+=(openbox x11-utils x11-apps python3-gi gir1.2-glib-2.0 desktop-file-utils appstream lintian dpkg-dev)
+# The desktop matrix: Debian's portal service with no back end (what a plain window
+# manager's session bus starts on demand) and a headless Wayland compositor.
+test_packages+=(xdg-desktop-portal weston)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
 # Native format and static analysis, pinned to one LLVM release so results don't drift.
