@@ -17,6 +17,9 @@ test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xd
 test_packages+=(openbox x11-utils x11-apps python3-gi gir1.2-glib-2.0 desktop-file-utils appstream lintian dpkg-dev)
 # The accessibility test reads the window's tree as a screen reader does, on a private accessibility bus.
 test_packages+=(at-spi2-core python3-pyatspi)
+# The desktop matrix: Debian's portal service with no back end (what a plain window
+# manager's session bus starts on demand) and a headless Wayland compositor.
+test_packages+=(xdg-desktop-portal weston)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
 # Native format and static analysis, pinned to one LLVM release so results don't drift.

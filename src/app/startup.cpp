@@ -3,11 +3,9 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 #include "app/config.hpp"
-#include "app/context.hpp"
 #include "shell/shell.hpp"
 
 namespace corvane::app {
@@ -15,50 +13,62 @@ namespace corvane::app {
 namespace {
 
 constexpr size_t kContextThreadStack = 8uz * 1024 * 1024;
+constexpr int kFatalStatus = 1;
+constexpr int kContextFailedStatus = 101;
 
 struct ContextJob {
+  std::expected<Context, std::string> (*build)();
   std::optional<std::expected<Context, std::string>> result;
 };
 
 void* build_on_thread(void* data) {
-  static_cast<ContextJob*>(data)->result = build_context();
+  auto* job = static_cast<ContextJob*>(data);
+  job->result = job->build();
   return nullptr;
 }
 
-// Builds the context on its own thread with an 8 MiB stack while this thread waits.
-std::expected<Context, std::string> build_context_on_big_stack() {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, kContextThreadStack);
-  ContextJob job;
-  pthread_t thread;
-  const int started = pthread_create(&thread, &attributes, build_on_thread, &job);
-  pthread_attr_destroy(&attributes);
-  if (started != 0) return std::unexpected("unable to create thread with 8MiB stack");
-  pthread_join(thread, nullptr);
-  if (!job.result) return std::unexpected("the generated context failed during creation: no result");
-  return std::move(*job.result);
-}
-
-void setup(shell::Shell& shell) {
-  std::printf("Corvane %s is starting\n", config::kVersion);
-  std::fflush(stdout);
-  shell::Window* main = shell.find_window(config::kMainWindowLabel);
-  // Shell::run has made the window before it calls this.
-  if (main == nullptr) std::abort();
-  shell::Shell::set_min_inner_size(*main, config::kWindowWidth, config::kWindowHeight);
+// Fatal failures end the process from its main thread, by returning the status to
+// main: exit() on another thread is not safe and skips the shell's clean-up.
+int report(const Fatal& fatal) {
+  std::fprintf(stderr, "Corvane: %s\n", fatal.text.c_str());
+  return fatal.status;
 }
 
 }  // namespace
 
-int run() {
-  const auto context = build_context_on_big_stack();
-  if (!context) {
-    std::fprintf(stderr, "Corvane: %s\n", context.error().c_str());
-    return 1;
+std::expected<Context, Fatal> build_context_on_big_stack(std::expected<Context, std::string> (*build)()) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextThreadStack);
+  ContextJob job{build, std::nullopt};
+  pthread_t thread;
+  const int started = pthread_create(&thread, &attributes, build_on_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (started != 0) return std::unexpected(Fatal{kFatalStatus, "unable to create thread with 8MiB stack"});
+  pthread_join(thread, nullptr);
+  std::string reason = "no result";
+  if (job.result) {
+    if (*job.result) return std::move(**job.result);
+    reason = job.result->error();
   }
+  return std::unexpected(Fatal{kContextFailedStatus, "the generated context failed during creation: " + reason});
+}
+
+std::expected<void, std::string> set_up_main_window(shell::Shell& shell) {
+  std::printf("Corvane %s is starting\n", config::kVersion);
+  std::fflush(stdout);
+  shell::Window* main = shell.find_window(config::kMainWindowLabel);
+  if (main == nullptr) return std::unexpected("no se encontró la ventana 'main'");
+  shell::Shell::set_min_inner_size(*main, config::kWindowWidth, config::kWindowHeight);
+  return {};
+}
+
+int run() {
+  const auto context = build_context_on_big_stack(build_context);
+  if (!context) return report(context.error());
   shell::Shell shell(*context);
-  return shell.run(setup);
+  if (auto ran = shell.run(set_up_main_window); !ran) return report(Fatal{kFatalStatus, ran.error()});
+  return 0;
 }
 
 }  // namespace corvane::app

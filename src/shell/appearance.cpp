@@ -38,9 +38,22 @@ std::optional<ColorScheme> color_scheme_from_portal(GVariant* value) {
   return scheme;
 }
 
+// Reading the value once at start. ReadOne first (settings portal version 2);
+// a portal that does not know it answers UnknownMethod, and Read is asked once.
+// Any other answer, value or error, ends the reading: an owner of the portal's
+// name without the settings interface answers UnknownMethod to Read too, and
+// that is the end of it. Changes keep arriving through SettingChanged either way.
+enum class Reading : std::uint8_t {
+  NotStarted,
+  AskingReadOne,
+  AskingRead,
+  Done,  // answered, or no answer to be had: never asked again
+};
+
 struct Follower {
   GDBusConnection* bus = nullptr;
   gboolean theme_prefers_dark = FALSE;  // GTK's own preference, used when the desktop has none
+  Reading reading = Reading::NotStarted;
 };
 
 void apply(Follower& follower, ColorScheme scheme) {
@@ -69,7 +82,9 @@ void on_setting_changed(GDBusConnection*, const char*, const char*, const char*,
 
 void on_read(GObject* source, GAsyncResult* result, gpointer data);
 
-void read(Follower* follower, const char* method) {
+void read(Follower* follower, Reading step) {
+  follower->reading = step;
+  const char* method = step == Reading::AskingReadOne ? "ReadOne" : "Read";
   g_dbus_connection_call(follower->bus, kPortalName, kPortalPath, kSettingsInterface, method,
                          g_variant_new("(ss)", kNamespace, kKey), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, on_read,
                          follower);
@@ -81,10 +96,17 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
   if (reply == nullptr) {
     // Portals before ReadOne (settings version 2) only have Read, which wraps the value once more.
-    if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD)) read(follower, "Read");
+    const bool try_read = follower->reading == Reading::AskingReadOne &&
+                          g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
     g_error_free(error);
+    if (try_read) {
+      read(follower, Reading::AskingRead);
+    } else {
+      follower->reading = Reading::Done;
+    }
     return;
   }
+  follower->reading = Reading::Done;
   GVariant* value = g_variant_get_child_value(reply, 0);
   if (auto scheme = color_scheme_from_portal(value)) apply(*follower, *scheme);
   g_variant_unref(value);
@@ -94,11 +116,14 @@ void on_read(GObject* source, GAsyncResult* result, gpointer data) {
 void on_bus(GObject*, GAsyncResult* result, gpointer data) {
   auto* follower = static_cast<Follower*>(data);
   follower->bus = g_bus_get_finish(result, nullptr);
-  if (follower->bus == nullptr) return;  // no session bus: GTK's theme decides alone
+  if (follower->bus == nullptr) {  // no session bus: GTK's theme decides alone
+    follower->reading = Reading::Done;
+    return;
+  }
   // Subscribe before reading, so a change between the two is not lost.
   g_dbus_connection_signal_subscribe(follower->bus, kPortalName, kSettingsInterface, "SettingChanged", kPortalPath,
                                      kNamespace, G_DBUS_SIGNAL_FLAGS_NONE, on_setting_changed, follower, nullptr);
-  read(follower, "ReadOne");
+  read(follower, Reading::AskingReadOne);
 }
 
 }  // namespace

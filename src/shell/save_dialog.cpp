@@ -2,7 +2,10 @@
 
 #include <gtk/gtk.h>
 
-#include <future>
+#include <memory>
+#include <set>
+
+#include "shell/main_thread.hpp"
 
 #include "i18n/language.hpp"
 
@@ -12,15 +15,26 @@ namespace {
 
 using Choice = std::expected<std::optional<std::string>, std::string>;
 
+constexpr const char* kWindowClosed = "the window was closed before a place was chosen";
+
+// The dialog's answer: the chosen path, or nothing when the person cancelled.
+using Answer = MainThreadAnswer<std::optional<std::string>>;
+
 struct Request {
   GtkWidget* parent;
   std::string title;
   std::string suggested_name;
-  std::promise<std::optional<std::string>> chosen;
+  std::shared_ptr<Answer> chosen;
 };
 
+// The dialogs showing now (main thread only), closed with the window.
+std::set<GtkFileChooserNative*>& open_dialogs() {
+  static std::set<GtkFileChooserNative*> dialogs;
+  return dialogs;
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  auto* request = static_cast<Request*>(data);
+  auto* chosen = static_cast<std::shared_ptr<Answer>*>(data);
   std::optional<std::string> path;
   if (response == GTK_RESPONSE_ACCEPT) {
     if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
@@ -28,12 +42,12 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       g_free(file);
     }
   }
+  open_dialogs().erase(GTK_FILE_CHOOSER_NATIVE(dialog));
+  (*chosen)->give(std::move(path));
   g_object_unref(dialog);
-  request->chosen.set_value(std::move(path));
 }
 
-gboolean show_dialog(gpointer data) {
-  auto* request = static_cast<Request*>(data);
+void show_dialog(const Request* request) {
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(request->title.c_str(), request->parent ? GTK_WINDOW(request->parent) : nullptr,
                                   GTK_FILE_CHOOSER_ACTION_SAVE, i18n::tr("_Guardar"), i18n::tr("_Cancelar"));
@@ -45,19 +59,23 @@ gboolean show_dialog(gpointer data) {
   const bool has_documents = documents != nullptr && g_file_test(documents, G_FILE_TEST_IS_DIR);
   gtk_file_chooser_set_current_folder(chooser, has_documents ? documents : g_get_home_dir());
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-  g_signal_connect(dialog, "response", G_CALLBACK(on_response), request);
+  g_signal_connect_data(
+      dialog, "response", G_CALLBACK(on_response), new std::shared_ptr<Answer>(request->chosen),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<Answer>*>(data); }, GConnectFlags{});
+  open_dialogs().insert(dialog);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 Choice save_text_as(GtkWidget* parent, const std::string& title, const std::string& suggested_name,
                     const std::string& text) {
-  Request request{parent, title, suggested_name, {}};
-  auto chosen = request.chosen.get_future();
-  g_main_context_invoke(nullptr, show_dialog, &request);
-  std::optional<std::string> path = chosen.get();
+  auto request = std::make_shared<Request>(Request{parent, title, suggested_name, std::make_shared<Answer>()});
+  // Waits for the person as long as the window is open; closing it ends the wait.
+  if (!post_to_main_thread([request] { show_dialog(request.get()); })) return std::unexpected(kWindowClosed);
+  std::optional<std::optional<std::string>> answer = request->chosen->wait();
+  if (!answer) return std::unexpected(kWindowClosed);
+  std::optional<std::string> path = std::move(*answer);
   if (!path) return std::optional<std::string>{};
 
   GError* error = nullptr;
@@ -71,6 +89,15 @@ Choice save_text_as(GtkWidget* parent, const std::string& title, const std::stri
     return std::unexpected(message);
   }
   return path;
+}
+
+void close_save_dialogs() {
+  // Destroying a dialog emits no response: its worker is woken by the loop's end.
+  for (GtkFileChooserNative* dialog : open_dialogs()) {
+    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+    g_object_unref(dialog);
+  }
+  open_dialogs().clear();
 }
 
 }  // namespace corvane::shell

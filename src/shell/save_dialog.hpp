@@ -13,8 +13,12 @@ namespace corvane::shell {
 // where the desktop has one, GTK's own dialog otherwise), then writes `text`
 // there atomically. Answers the chosen path, or nothing when the person
 // cancels. Blocks the calling worker thread; the dialog runs on the main loop.
+// Closing the window ends the wait with an error.
 std::expected<std::optional<std::string>, std::string> save_text_as(GtkWidget* parent, const std::string& title,
                                                                     const std::string& suggested_name,
                                                                     const std::string& text);
+
+// Takes down save dialogs still open once the window has closed (main thread).
+void close_save_dialogs();
 
 }  // namespace corvane::shell

@@ -9,13 +9,17 @@
 #include "app/config.hpp"
 #include "shell/appearance.hpp"
 #include "shell/bridge_transport.hpp"
+#include "shell/context_menu.hpp"
 #include "shell/inhibit.hpp"
 #include "shell/instance.hpp"
+#include "shell/main_thread.hpp"
 #include "shell/mpris.hpp"
 #include "shell/navigation.hpp"
 #include "shell/notifications.hpp"
 #include "shell/page_reload.hpp"
+#include "shell/save_dialog.hpp"
 #include "shell/scheme.hpp"
+#include "shell/sleep_watch.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
 #include "storage/data_folder.hpp"
@@ -115,7 +119,7 @@ void Shell::set_min_inner_size(Window& window, int width, int height) {
       [](gpointer data, GClosure*) { delete static_cast<MinSize*>(data); }, GConnectFlags{});
 }
 
-int Shell::run(const SetupHook& setup) {
+std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // The program name is the application identifier, so the window's class (and the
   // application id on Wayland) matches the installed desktop entry.
   g_set_prgname(config::kIdentifier);
@@ -130,10 +134,7 @@ int Shell::run(const SetupHook& setup) {
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
   const bool display_open = gtk_init_check(nullptr, nullptr);
   if (gl_setting_ours) g_unsetenv("GDK_GL");
-  if (!display_open) {
-    std::fprintf(stderr, "failed to run the application: cannot open the display\n");
-    return 1;
-  }
+  if (!display_open) return std::unexpected("failed to run the application: cannot open the display");
   gdk_set_program_class(config::kIdentifier);
 
   // A second launch only brings the running window forward. A driven app and one
@@ -141,7 +142,7 @@ int Shell::run(const SetupHook& setup) {
   // under test must not be handed to a Corvane the person already has open.
   const bool own = context_.automation || context_.page_folder.has_value();
   Instance instance(own ? Uniqueness::Own : Uniqueness::OnePerSession);
-  if (instance.handed_over()) return 0;
+  if (instance.handed_over()) return {};
   follow_desktop_color_scheme();
 
   WebKitWebContext* web_context = make_web_context();
@@ -166,6 +167,8 @@ int Shell::run(const SetupHook& setup) {
   // in the web process under a software GL) out of memory and starts sooner.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   watch_navigation(WEBKIT_WEB_VIEW(view), context_.automation);
+  limit_context_menu(WEBKIT_WEB_VIEW(view), context_.devtools);
+  tell_page_about_sleep(WEBKIT_WEB_VIEW(view));
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config::kMainWindowTitle);
@@ -192,15 +195,24 @@ int Shell::run(const SetupHook& setup) {
 
   start_media_player(window, view);
 
-  setup(*this);
-  gtk_main();
+  auto ready = setup(*this);
+  if (ready) gtk_main();
   stop_media_player();
+  // The loop has ended: work a worker queued for it is dropped and waiting
+  // workers are woken; a save dialog still open goes with the window.
+  end_main_thread_work();
+  close_save_dialogs();
   release_screen_awake_now();
   // The window is closed: a sign-in still waiting ends now and frees its port.
   transport.shut_down();
+  if (!ready) {
+    // The loop never ran: the window is still there, and nothing is to quit.
+    g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
+    gtk_widget_destroy(window);
+  }
   main_ = Window{};
   g_object_unref(web_context);
-  return 0;
+  return ready;
 }
 
 }  // namespace corvane::shell

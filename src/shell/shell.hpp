@@ -1,5 +1,6 @@
 #pragma once
 // The web-view shell: the only code that knows GTK and WebKit.
+#include <expected>
 #include <functional>
 #include <string>
 
@@ -16,16 +17,18 @@ struct Window {
   GtkWidget* view = nullptr;
 };
 
-// Called once after the windows exist and before the loop handles input.
-using SetupHook = std::function<void(class Shell&)>;
+// Called once after the windows exist and before the loop handles input. A text
+// ends start-up: the window closes and Shell::run gives the text back.
+using SetupHook = std::function<std::expected<void, std::string>(class Shell&)>;
 
 class Shell {
  public:
   explicit Shell(const app::Context& context) : context_(context) {}
 
   // Creates the window "main", loads the start page, runs the setup hook, then
-  // runs the event loop until the window closes. Returns the process exit status.
-  int run(const SetupHook& setup);
+  // runs the event loop until the window closes. A text says why the application
+  // could not run (no display, or the setup hook's own text).
+  std::expected<void, std::string> run(const SetupHook& setup);
 
   Window* find_window(const std::string& label);
 

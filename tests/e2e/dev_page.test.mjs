@@ -110,8 +110,11 @@ test('a folder that is missing or holds no index.html is refused, never replaced
   ];
   for (const [folder, reason] of cases) {
     const { code, output } = await runDirectly({ CORVANE_PAGE_DIR: folder });
-    assert.equal(code, 1, output);
-    assert.match(output, /^Corvane: CORVANE_PAGE_DIR cannot be served: /m);
+    assert.equal(code, 101, output);
+    assert.match(
+      output,
+      /^Corvane: the generated context failed during creation: CORVANE_PAGE_DIR cannot be served: /m,
+    );
     assert.ok(output.includes(reason), output);
     assert.doesNotMatch(output, /is starting/);
   }

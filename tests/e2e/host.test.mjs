@@ -234,37 +234,57 @@ describe('window size and scale', () => {
   }
 });
 
-describe('developer tools', () => {
-  // The context menu of the page, opened with a real right click: its window's
-  // height tells whether it offers "Inspect Element".
-  async function contextMenuHeight(env) {
+describe('context menu', () => {
+  // The context menu of the page, opened with a real right click at `where` (a CSS
+  // selector, or a spot of the page's background): the height of its window, or
+  // null when no menu appeared within `wait` ms.
+  async function contextMenuHeight(env, where = null, wait = 10000) {
     const app = await startApp({ env });
     try {
+      let [x, y] = [500, 400];
+      if (where) {
+        [x, y] = await app.driver.executeScript(
+          `const r = document.querySelector(arguments[0]).getBoundingClientRect();
+           return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
+          where,
+        );
+      }
       const visible = () =>
         sh('xdotool', ['search', '--onlyvisible', '--maxdepth', '1', '--name', '']).split('\n');
       const before = visible();
       const window = sh('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$']).split(
         '\n',
       )[0];
-      sh('xdotool', ['mousemove', '--window', window, '500', '400', 'click', '3']);
-      const menu = await waitFor(() =>
-        visible().find(
-          (w) =>
-            !before.includes(w) &&
-            /Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', w]))[1] > 20,
-        ),
-      );
-      assert.ok(menu, 'no context menu appeared');
+      sh('xdotool', ['mousemove', '--window', window, String(x), String(y), 'click', '3']);
+      const menu = await waitFor(
+        () =>
+          visible().find(
+            (w) =>
+              !before.includes(w) &&
+              /Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', w]))[1] > 20,
+          ),
+        wait,
+      ).catch(() => null);
+      if (!menu) return null;
       return Number(/Geometry: \d+x(\d+)/.exec(sh('xdotool', ['getwindowgeometry', menu]))[1]);
     } finally {
       await app.stop();
     }
   }
 
+  test('the page itself has no menu: no Back, Forward or Reload', async () => {
+    assert.equal(await contextMenuHeight({}, null, 5000), null);
+  });
+
+  test('a text field has its editing menu', async () => {
+    assert.ok((await contextMenuHeight({}, '.cycle input')) > 20, 'a menu in the cycle field');
+  });
+
   test('only CORVANE_DEVTOOLS=1 puts the inspector in the context menu', async () => {
-    const plain = await contextMenuHeight({});
-    const asked = await contextMenuHeight({ CORVANE_DEVTOOLS: '1' });
-    assert.ok(plain < asked, `menu heights: ${plain} without, ${asked} with CORVANE_DEVTOOLS=1`);
+    assert.ok(
+      (await contextMenuHeight({ CORVANE_DEVTOOLS: '1' })) > 20,
+      'with CORVANE_DEVTOOLS=1 the page offers Inspect Element',
+    );
   });
 });
 

@@ -6,6 +6,9 @@
   --inhibit portal       org.freedesktop.portal.Inhibit on org.freedesktop.portal.Desktop
                          (Inhibit answers a request object; its Close releases)
   --inhibit screensaver  org.freedesktop.ScreenSaver Inhibit / UnInhibit
+  --settings N           org.freedesktop.portal.Settings on the portal too, with the
+                         appearance color-scheme N (Read and ReadOne)
+  --no-notifications     leave org.freedesktop.Notifications out
 
 Every call is printed as one JSON line; "ready" once the names are owned.
 """
@@ -38,6 +41,13 @@ PORTAL = """
 </interface></node>"""
 REQUEST = """
 <node><interface name="org.freedesktop.portal.Request"><method name="Close"/></interface></node>"""
+SETTINGS = """
+<node><interface name="org.freedesktop.portal.Settings">
+  <method name="Read"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <method name="ReadOne"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+  <signal name="SettingChanged"><arg type="s"/><arg type="s"/><arg type="v"/></signal>
+  <property name="version" type="u" access="read"/>
+</interface></node>"""
 SCREENSAVER = """
 <node><interface name="org.freedesktop.ScreenSaver">
   <method name="Inhibit"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="u" direction="out"/></method>
@@ -46,6 +56,8 @@ SCREENSAVER = """
 
 parser = argparse.ArgumentParser()
 parser.add_argument("--inhibit", choices=["portal", "screensaver", "none"], default="portal")
+parser.add_argument("--settings", type=int, default=None)
+parser.add_argument("--no-notifications", action="store_true")
 options = parser.parse_args()
 counter = {"n": 0}
 
@@ -93,6 +105,18 @@ def on_portal(connection, sender, path, iface, method, params, invocation):
     invocation.return_value(GLib.Variant("(o)", (handle,)))
 
 
+def on_settings(connection, sender, path, iface, method, params, invocation):
+    name_space, key = params.unpack()
+    log(call=method, namespace=name_space, key=key)
+    if (name_space, key) != ("org.freedesktop.appearance", "color-scheme"):
+        invocation.return_dbus_error("org.freedesktop.portal.Error.NotFound", "Requested setting not found")
+        return
+    value = GLib.Variant("u", options.settings)
+    if method == "Read":
+        value = GLib.Variant("v", value)
+    invocation.return_value(GLib.Variant("(v)", (value,)))
+
+
 def on_screensaver(connection, sender, path, iface, method, params, invocation):
     if method == "Inhibit":
         counter["n"] += 1
@@ -104,10 +128,16 @@ def on_screensaver(connection, sender, path, iface, method, params, invocation):
 
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-names = ["org.freedesktop.Notifications"]
-bus.register_object("/org/freedesktop/Notifications", interface(NOTIFICATIONS), on_notifications, None, None)
-if options.inhibit == "portal":
+names = []
+if not options.no_notifications:
+    names.append("org.freedesktop.Notifications")
+    bus.register_object("/org/freedesktop/Notifications", interface(NOTIFICATIONS), on_notifications, None, None)
+if options.inhibit == "portal" or options.settings is not None:
     names.append("org.freedesktop.portal.Desktop")
+if options.settings is not None:
+    bus.register_object("/org/freedesktop/portal/desktop", interface(SETTINGS), on_settings,
+                        lambda *args: GLib.Variant("u", 2), None)
+if options.inhibit == "portal":
     bus.register_object("/org/freedesktop/portal/desktop", interface(PORTAL), on_portal,
                         lambda *args: GLib.Variant("u", 3), None)
 elif options.inhibit == "screensaver":
@@ -115,6 +145,8 @@ elif options.inhibit == "screensaver":
     bus.register_object("/org/freedesktop/ScreenSaver", interface(SCREENSAVER), on_screensaver, None, None)
 
 pending = {"n": len(names)}
+if not names:
+    print("ready", flush=True)
 
 
 def on_name(connection, name):
