@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "storage/list_file.hpp"
+#include "support/app_identity.hpp"
 #include "support/os_error.hpp"
 
 namespace corvane::keyring {
@@ -38,7 +39,7 @@ const SecretSchema* schema() {
   return &value;
 }
 
-constexpr const char* kApplication = "com.corvane.app";
+constexpr const char* kApplication = kApplicationId;
 
 struct ErrorOwner {
   GError* error = nullptr;
