@@ -18,14 +18,7 @@ times=$(mktemp)
 sanitizer_times=$(mktemp)
 trap 'rm -f "$times" "$sanitizer_times"' EXIT
 
-# timed NAME command...: runs the command, notes its time and outcome.
-timed() {
-  local name=$1 start=$SECONDS rc=0
-  shift
-  "$@" || rc=$?
-  echo "$name|$((SECONDS - start))|$([ $rc -eq 0 ] && echo passed || echo FAILED)" >>"$times"
-  return $rc
-}
+source scripts/timed.sh
 
 # The table: one row per suite, the native unit tests as one row.
 table() {
@@ -42,13 +35,17 @@ timed "set-up" scripts/setup.sh --tests
 werror="-DCORVANE_WERROR=${CORVANE_WERROR:-OFF}"
 timed "build" scripts/build.sh -DCORVANE_TESTS=ON "$werror"
 
+# The sanitizer pass in a process group of its own, ended with this script.
 sanitizer_log=build/sanitized.log
+set -m
 (
   export CORVANE_TIMES=$sanitizer_times
   times=$sanitizer_times timed "sanitizer pass (all of it)" nice -n 10 tests/fuzz/sanitized.sh "$werror" \
     >"$sanitizer_log" 2>&1
 ) &
 sanitizer=$!
+set +m
+trap 'kill -TERM -- -$sanitizer 2>/dev/null; exit 130' INT TERM
 
 status=0
 ctest_start=$SECONDS

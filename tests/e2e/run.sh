@@ -15,17 +15,24 @@ export CORVANE_BINARY=$(realpath "${1:?usage: run.sh [-j N] path/to/corvane [fil
 shift
 cd "$here"
 # Several runs may start at once on a fresh clone: one installs, the others wait.
-flock /tmp/corvane-e2e-npm.lock sh -c '[ -d node_modules/selenium-webdriver ] || npm ci --no-audit --no-fund'
+flock --close /tmp/corvane-e2e-npm.lock sh -c '[ -d node_modules/selenium-webdriver ] || npm ci --no-audit --no-fund'
 [ $# -gt 0 ] || set -- *.test.mjs
 
 # One file, holding the lock of each thing it shares (the same lock files the
-# native sign-in tests take, so a run of those elsewhere waits too).
+# native sign-in tests take, so a run of those elsewhere waits too). Every file
+# shares the "machine" lock, but the one that needs the machine to itself.
 run_one() {
-  local file=$1 start=$SECONDS status=0
+  local file=$1 start=$SECONDS status=0 machine=--shared
   local command=(xvfb-run -a -s "-screen 0 1280x1024x24" node --test "$file")
   for lock in $("$here/locks.sh" "$file"); do
-    command=(flock "/tmp/corvane-tests-$lock.lock" "${command[@]}")
+    if [ "$lock" = machine ]; then
+      machine=--exclusive
+    else
+      command=(flock --close "/tmp/corvane-tests-$lock.lock" "${command[@]}")
+    fi
   done
+  # --close: only flock holds a lock, never what the file leaves running.
+  command=(flock --close "$machine" /tmp/corvane-tests-machine.lock "${command[@]}")
   "${command[@]}" || status=$?
   echo "== $file: $([ $status -eq 0 ] && echo passed || echo FAILED) in $((SECONDS - start)) s"
   return $status

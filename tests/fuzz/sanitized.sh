@@ -13,14 +13,7 @@ export CC=clang-19 CXX=clang++-19
 export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-/usr/lib/llvm-19/bin/llvm-symbolizer}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 times=${CORVANE_TIMES:-/dev/null}
-# step NAME command...: runs the command, notes its time and outcome.
-step() {
-  local name=$1 start=$SECONDS rc=0
-  shift
-  "$@" || rc=$?
-  echo "$name|$((SECONDS - start))|$([ $rc -eq 0 ] && echo passed || echo FAILED)" >>"$times"
-  return $rc
-}
+source scripts/timed.sh
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 build() {
@@ -28,12 +21,12 @@ build() {
     -DCORVANE_SANITIZE=ON -DCORVANE_FUZZ=ON "${launcher[@]}" "$@" >/dev/null
   cmake --build build-sanitize -j"$(nproc)" --target corvane corvane_tests fuzz_targets
 }
-step "sanitizer: build" build "$@"
+timed "sanitizer: build" build "$@"
 cd build-sanitize
 status=0
-step "sanitizer: fuzz targets, 30 s each" ctest --output-on-failure -L fuzz -j"$(nproc)" || status=1
+timed "sanitizer: fuzz targets, 30 s each" ctest --output-on-failure -L fuzz -j"$(nproc)" || status=1
 # The native unit suite in one process (the same tests ctest lists one by one),
 # then its keyring tests on a private Secret Service and the end-to-end file.
-step "sanitizer: native units" timeout 900 tests/corvane_tests --gtest_brief=1 || status=1
-step "sanitizer: keyring, e2e host" ctest --output-on-failure -R '^(native_keyring|e2e_sanitized)$' || status=1
+timed "sanitizer: native units" timeout 900 tests/corvane_tests --gtest_brief=1 || status=1
+timed "sanitizer: keyring, e2e host" ctest --output-on-failure -R '^(native_keyring|e2e_sanitized)$' || status=1
 exit $status
