@@ -14,7 +14,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 process.env.CORVANE_BINARY = path.resolve(process.argv[2] ?? path.join(here, '../build/corvane'));
 const edits = Number(process.argv[3] ?? 10);
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
-const { sleep, waitFor } = await import('../tests/e2e/lib/wait.mjs');
+const { sleep, spread, waitFor } = await import('./lib/measure.mjs');
 
 const source = path.join(here, '../page/src/log/TrainingLogBlock.jsx');
 const original = await readFile(source, 'utf8');
@@ -46,8 +46,5 @@ try {
   watcher.kill();
   await rm(out, { recursive: true, force: true });
 }
-const sorted = [...times].sort((a, b) => a - b);
 console.log(`save → change visible in the window, ${edits} edits (ms): ${times.join(' ')}`);
-console.log(
-  `median ${sorted[sorted.length >> 1]}, min ${sorted[0]}, max ${sorted[sorted.length - 1]}`,
-);
+console.log(spread(times));

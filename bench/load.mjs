@@ -6,6 +6,7 @@
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { makeDirs, startApp } from '../tests/e2e/lib/app.mjs';
+import { quantile } from './lib/measure.mjs';
 
 process.env.CORVANE_BINARY ??= process.argv[2] ?? 'build/corvane';
 const ITEMS = Number(process.argv[3] ?? 1000);
@@ -94,7 +95,6 @@ async function measure(items, entries) {
   }
 }
 
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 function report(label, { gaps, cards, items, running }) {
   const sorted = [...gaps].sort((a, b) => a - b);
   const over = (ms) => gaps.filter((g) => g > ms).length;

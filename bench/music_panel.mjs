@@ -9,10 +9,10 @@
 import { execFileSync } from 'node:child_process';
 import { startApp } from '../tests/e2e/lib/app.mjs';
 import { TOKEN, startFakeSpotify, track } from '../tests/e2e/lib/fake_spotify.mjs';
+import { median, sleep } from './lib/measure.mjs';
 
 process.env.CORVANE_BINARY ??= process.argv[2] ?? 'build/corvane';
 const seconds = Number(process.argv[3] ?? 30);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const fake = await startFakeSpotify();
 fake.devices = [
@@ -83,7 +83,6 @@ try {
       await sleep(20);
     }
   }
-  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   console.log(
     `next: click to request median ${median(toRequest)} ms (max ${Math.max(...toRequest)}), ` +
       `click to new track in the bar median ${median(toBar)} ms (max ${Math.max(...toBar)})`,

@@ -4,14 +4,14 @@
 // Corvane / bare.
 //
 //   node bench/side_by_side.mjs CORVANE BARE PIXEL_WATCH DIST RUNS
-import { spawn } from 'node:child_process';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
+import { cpuMs, median, memoryKiB, processTree, sleep } from './lib/measure.mjs';
 
 const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
 const runs = Number(process.argv[6] ?? 5);
@@ -21,14 +21,6 @@ const watchMs = Number(process.env.BENCH_WATCH_MS ?? 8000);
 const catalogue = 'Sentadillas;Flexiones;Plancha;Burpees;Zancadas';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { Builder } = require('selenium-webdriver');
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (values) => {
-  const sorted = values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
-  if (sorted.length === 0) return NaN;
-  const middle = sorted.length >> 1;
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
 
 // A pristine profile per run: data, config and cache folders of its own, and the catalogue.
 async function profile() {
@@ -70,59 +62,17 @@ const programs = {
   },
 };
 
-function processTree(rootPid) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    let stat;
-    try {
-      stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-    } catch {
-      continue;
-    }
-    const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-    if (!children.has(ppid)) children.set(ppid, []);
-    children.get(ppid).push(Number(name));
-  }
-  const all = [];
-  const walk = (pid) => {
-    all.push(pid);
-    for (const c of children.get(pid) ?? []) walk(c);
-  };
-  walk(rootPid);
-  return all;
-}
-
-const ticksPerSecond = Number(execFileSync('getconf', ['CLK_TCK']).toString().trim()) || 100;
-
-// CPU time (user + system) a process has used so far, in ms.
-function cpuOf(pid) {
-  try {
-    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    return ((Number(fields[11]) + Number(fields[12])) * 1000) / ticksPerSecond;
-  } catch {
-    return 0;
-  }
-}
-
 // PSS and RSS now, and the peak RSS each process reached (VmHWM), summed over the tree
 // (KiB); and the CPU time used so far by the UI process and by the whole tree (ms).
 function memoryOf(pids) {
-  const total = { pss: 0, rss: 0, peakRss: 0, processes: 0, cpuUi: cpuOf(pids[0]), cpuTree: 0 };
-  for (const pid of pids) total.cpuTree += cpuOf(pid);
+  const total = { pss: 0, rss: 0, peakRss: 0, processes: 0, cpuUi: cpuMs(pids[0]), cpuTree: 0 };
   for (const pid of pids) {
-    let rollup, status;
-    try {
-      rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      status = readFileSync(`/proc/${pid}/status`, 'utf8');
-    } catch {
-      continue;
-    }
-    const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
-    total.pss += kib(rollup, 'Pss');
-    total.rss += kib(rollup, 'Rss');
-    total.peakRss += kib(status, 'VmHWM');
+    total.cpuTree += cpuMs(pid);
+    const memory = memoryKiB(pid);
+    if (memory.rss === 0) continue; // gone
+    total.pss += memory.pss;
+    total.rss += memory.rss;
+    total.peakRss += memory.peakRss;
     total.processes++;
   }
   return total;
@@ -315,55 +265,16 @@ const unsettled = Object.entries(starts).flatMap(([n, list]) =>
 
 const rows = [];
 const row = (label, a, b, c, unit, digits = 0) => rows.push({ label, a, b, c, unit, digits });
-row(
-  'window mapped (first pixels)',
-  pick('corvane', 'mapped'),
-  pick('bare', 'mapped'),
-  pick('bareSoftware', 'mapped'),
-  'ms',
-);
-row(
-  'page drawn and settled (pixels)',
-  pick('corvane', 'settled'),
-  pick('bare', 'settled'),
-  pick('bareSoftware', 'settled'),
-  'ms',
-);
-row(
-  `PSS of the process tree at ${watchMs / 1000} s`,
-  pick('corvane', 'pss') / 1024,
-  pick('bare', 'pss') / 1024,
-  pick('bareSoftware', 'pss') / 1024,
-  'MiB',
-);
-row(
-  `RSS of the process tree at ${watchMs / 1000} s`,
-  pick('corvane', 'rss') / 1024,
-  pick('bare', 'rss') / 1024,
-  pick('bareSoftware', 'rss') / 1024,
-  'MiB',
-);
-row(
-  'peak RSS, summed per process',
-  pick('corvane', 'peakRss') / 1024,
-  pick('bare', 'peakRss') / 1024,
-  pick('bareSoftware', 'peakRss') / 1024,
-  'MiB',
-);
-row(
-  'CPU time used by then, UI process',
-  pick('corvane', 'cpuUi'),
-  pick('bare', 'cpuUi'),
-  pick('bareSoftware', 'cpuUi'),
-  'ms',
-);
-row(
-  'CPU time used by then, whole tree',
-  pick('corvane', 'cpuTree'),
-  pick('bare', 'cpuTree'),
-  pick('bareSoftware', 'cpuTree'),
-  'ms',
-);
+// The start-up figures: one row each, the three programs' medians.
+const startRow = (label, key, unit, scale = 1) =>
+  row(label, ...['corvane', 'bare', 'bareSoftware'].map((name) => pick(name, key) / scale), unit);
+startRow('window mapped (first pixels)', 'mapped', 'ms');
+startRow('page drawn and settled (pixels)', 'settled', 'ms');
+startRow(`PSS of the process tree at ${watchMs / 1000} s`, 'pss', 'MiB', 1024);
+startRow(`RSS of the process tree at ${watchMs / 1000} s`, 'rss', 'MiB', 1024);
+startRow('peak RSS, summed per process', 'peakRss', 'MiB', 1024);
+startRow('CPU time used by then, UI process', 'cpuUi', 'ms');
+startRow('CPU time used by then, whole tree', 'cpuTree', 'ms');
 row(
   'bridge call round trip (mean of 1000)',
   median(bridge.corvane.map((b) => b.call)) * 1000,

@@ -19,7 +19,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { makeDirs, startApp } from '../tests/e2e/lib/app.mjs';
 import { TOKEN, startFakeSpotify, track } from '../tests/e2e/lib/fake_spotify.mjs';
-import { sleep, waitFor } from '../tests/e2e/lib/wait.mjs';
+import { sleep, spread, waitFor } from './lib/measure.mjs';
 
 process.env.CORVANE_BINARY ??= process.argv[2] ?? 'build/corvane';
 const runs = Number(process.argv[3] ?? 10);
@@ -109,14 +109,7 @@ try {
   await fake.close();
 }
 
-const stats = (values) => {
-  if (values.length === 0) return 'no runs';
-  const sorted = [...values].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${Math.round(at(0.5))}, min ${Math.round(sorted[0])}, max ${Math.round(
-    sorted[sorted.length - 1],
-  )} (${values.length} runs)`;
-};
+const stats = (values) => (values.length ? `${spread(values)} (${values.length} runs)` : 'no runs');
 for (const [label, set] of [
   ['window shown', figures],
   ['window hidden after Play', hiddenFigures],

@@ -19,6 +19,7 @@ process.env.CORVANE_BINARY = path.resolve(
 );
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
 const { setUpRoutine, sleep, windowId } = await import('./timer_accuracy_lib.mjs');
+const { quantile } = await import('./lib/measure.mjs');
 
 const ROUTINE = [
   [0, 2],
@@ -30,15 +31,12 @@ const CYCLES = 3;
 const NOMINAL_MS = ROUTINE.reduce((sum, [m, s]) => sum + (m * 60 + s) * 1000, 0) * CYCLES;
 
 function stats(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const pick = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  const mean = sorted.reduce((a, b) => a + b, 0) / sorted.length;
   return {
-    n: sorted.length,
-    mean,
-    p50: pick(0.5),
-    p95: pick(0.95),
-    max: sorted[sorted.length - 1],
+    n: values.length,
+    mean: values.reduce((a, b) => a + b, 0) / values.length,
+    p50: quantile(values, 0.5),
+    p95: quantile(values, 0.95),
+    max: quantile(values, 1),
   };
 }
 

@@ -15,6 +15,7 @@
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { cpuPercent, setUpRoutine, sleep } from './timer_accuracy_lib.mjs';
+import { median, quantile } from './lib/measure.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 process.env.CORVANE_BINARY = path.resolve(
@@ -76,9 +77,9 @@ for (let i = 0; i < samples; i += 1) {
 
 console.log('Play on a fresh start: click to running colour, and to the next frame (ms)');
 rows.forEach((r, i) => console.log(`  run ${i + 1}: ${fmt(r.colour)} ${fmt(r.frame)}`));
-const sorted = (k) => rows.map((r) => r[k]).sort((a, b) => a - b);
+const of = (k) => rows.map((r) => r[k]);
 console.log(
-  `  median: ${fmt(sorted('colour')[rows.length >> 1])} ${fmt(sorted('frame')[rows.length >> 1])}   max: ${fmt(sorted('colour').at(-1))} ${fmt(sorted('frame').at(-1))}`,
+  `  median: ${fmt(median(of('colour')))} ${fmt(median(of('frame')))}   max: ${fmt(quantile(of('colour'), 1))} ${fmt(quantile(of('frame'), 1))}`,
 );
 if (cpu) {
   console.log("CPU of the app's processes over 10 s, window shown (% of one core)");

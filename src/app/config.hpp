@@ -1,11 +1,13 @@
 #pragma once
 // The application's fixed identity and window, set at build time.
 
+#include "support/app_identity.hpp"
+
 namespace corvane::config {
 
 inline constexpr const char* kProductName = "corvane";
 inline constexpr const char* kVersion = CORVANE_VERSION;
-inline constexpr const char* kIdentifier = "com.corvane.app";
+inline constexpr const char* kIdentifier = kApplicationId;
 inline constexpr const char* kAuthor = "Halvenor";
 inline constexpr const char* kDescription =
     "Facilita el entrenamiento fisico y metodo de aprendizaje pomodoro. Y motiva a desarrollarse a si mismo.";
@@ -15,8 +17,8 @@ inline constexpr const char* kMainWindowTitle = "Corvane";
 inline constexpr int kWindowWidth = 1024;  // logical pixels at start, physical pixels as the minimum
 inline constexpr int kWindowHeight = 768;
 
-inline constexpr const char* kScheme = "corvane";
-inline constexpr const char* kOrigin = "corvane://app";
-inline constexpr const char* kStartPage = "corvane://app/index.html";
+inline constexpr const char* kScheme = kAppScheme;
+inline constexpr const char* kOrigin = kAppOrigin;
+inline constexpr const char* kStartPage = kAppStartPage;
 
 }  // namespace corvane::config

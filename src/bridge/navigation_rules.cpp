@@ -1,21 +1,11 @@
 #include "bridge/navigation_rules.hpp"
 
+#include "support/app_identity.hpp"
+
 namespace corvane::bridge {
 
-namespace {
-
-constexpr std::string_view kOrigin = "corvane://app";
-
-}  // namespace
-
-bool inside_app(std::string_view uri) {
-  if (!uri.starts_with(kOrigin)) return false;
-  const std::string_view rest = uri.substr(kOrigin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
-
 bool main_frame_may_show(std::string_view uri, bool automation) {
-  return inside_app(uri) || (automation && uri == "about:blank");
+  return inside_app_origin(uri) || (automation && uri == "about:blank");
 }
 
 bool frame_may_load(std::string_view uri, bool automation) {

@@ -3,11 +3,8 @@
 
 namespace corvane::bridge {
 
-// Whether `uri` is the page's origin, corvane://app, or a path, query or
-// fragment under it ("corvane://app.evil/" and "corvane://app:1/" are not).
-bool inside_app(std::string_view uri);
-
-// The main frame shows the page and nothing else; a driver starts its sessions
+// The main frame shows the page (its origin or anything under it, see
+// inside_app_origin) and nothing else; a driver starts its sessions
 // on about:blank, so under automation it may go there too.
 bool main_frame_may_show(std::string_view uri, bool automation);
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "storage/data_folder.hpp"
+#include "support/app_identity.hpp"
 #include "support/os_error.hpp"
 #include "support/unique_fd.hpp"
 
@@ -42,7 +43,7 @@ const SecretSchema* schema() {
   return &value;
 }
 
-constexpr const char* kApplication = "com.corvane.app";
+constexpr const char* kApplication = kApplicationId;
 
 struct ErrorOwner {
   GError* error = nullptr;

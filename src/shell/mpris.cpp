@@ -1,5 +1,7 @@
 #include "shell/mpris.hpp"
 
+#include "support/app_identity.hpp"
+
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -140,7 +142,7 @@ GVariant* root_property(const char* name) {
   if (p == "CanQuit" || p == "HasTrackList") return g_variant_new_boolean(FALSE);
   if (p == "CanRaise") return g_variant_new_boolean(TRUE);
   if (p == "Identity") return g_variant_new_string("Corvane");
-  if (p == "DesktopEntry") return g_variant_new_string("com.corvane.app");
+  if (p == "DesktopEntry") return g_variant_new_string(kApplicationId);
   if (p == "SupportedUriSchemes" || p == "SupportedMimeTypes") return g_variant_new_strv(nullptr, 0);
   return nullptr;
 }

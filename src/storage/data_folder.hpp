@@ -6,10 +6,12 @@
 #include <filesystem>
 #include <string>
 
+#include "support/app_identity.hpp"
+
 namespace corvane::storage {
 
 // The application's identifier; it names the per-user folders.
-inline constexpr const char* kAppIdentifier = "com.corvane.app";
+inline constexpr const char* kAppIdentifier = kApplicationId;
 
 // $XDG_DATA_HOME/com.corvane.app, or ~/.local/share/com.corvane.app, where the home
 // is $HOME or, when that is unset or relative, the user database's entry. Fails

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstddef>
 
-#include "support/utf8.hpp"
+#include "support/percent.hpp"
 
 namespace corvane {
 namespace {
@@ -24,13 +24,8 @@ constexpr std::string_view kInvalidIdn = "invalid international domain name";
 // is in any class, and to_lower gives every byte but A-Z back unchanged.
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_hex(int c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(int c) { return hex_digit_value(c) >= 0; }
 char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
-int hex_value(int c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return c - 'A' + 10;
-}
 
 // Percent-encode sets, from the narrowest to the widest; each one holds the
 // one before it.
@@ -101,21 +96,6 @@ std::string percent_encode(std::string_view text, EncodeSet set) {
   return out;
 }
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '%' && i + 2 < text.size() && is_hex(text[i + 1]) && is_hex(text[i + 2])) {
-      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-      i += 2;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 int default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
@@ -183,7 +163,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   for (unsigned char c : input) {
     int digit;
     if (radix == 16 && is_hex(c)) {
-      digit = hex_value(c);
+      digit = hex_digit_value(c);
     } else if ((radix == 10 && is_digit(c)) || (radix == 8 && c >= '0' && c <= '7')) {
       digit = c - '0';
     } else {
@@ -255,7 +235,7 @@ std::expected<std::string, std::string> parse_ipv6(std::string_view input) {
     int value = 0;
     int length = 0;
     while (length < 4 && at(p) != -1 && is_hex(at(p))) {
-      value = value * 16 + hex_value(at(p));
+      value = value * 16 + hex_digit_value(at(p));
       ++p;
       ++length;
     }
@@ -359,7 +339,7 @@ std::expected<std::string, std::string> parse_host(std::string_view input, bool 
     }
     return percent_encode(input, EncodeSet::C0Control);
   }
-  const std::string domain = percent_decode(input);
+  const std::string domain = decode_url_escapes(input);
   std::string ascii;
   ascii.reserve(domain.size());
   for (unsigned char c : domain) {
@@ -743,11 +723,8 @@ FormPairs form_parse(std::string_view query) {
   for (auto piece : split(query, '&')) {
     if (piece.empty()) continue;
     const auto eq = piece.find('=');
-    auto name = std::string(piece.substr(0, eq));
-    auto value = eq == std::string_view::npos ? std::string() : std::string(piece.substr(eq + 1));
-    std::replace(name.begin(), name.end(), '+', ' ');
-    std::replace(value.begin(), value.end(), '+', ' ');
-    pairs.emplace_back(utf8_decode_lossy(percent_decode(name)), utf8_decode_lossy(percent_decode(value)));
+    const auto value = eq == std::string_view::npos ? std::string_view() : piece.substr(eq + 1);
+    pairs.emplace_back(decode_form_component(piece.substr(0, eq)), decode_form_component(value));
   }
   return pairs;
 }

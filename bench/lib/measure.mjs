@@ -1,0 +1,108 @@
+// What the benchmarks share: waiting, the figures of a set of samples, and the
+// processes an app runs as (its tree under /proc), with their CPU time and memory.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
+
+export { sleep, waitFor } from '../../tests/e2e/lib/wait.mjs';
+
+const ascending = (values) => values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
+
+// The sample below which a share `q` (0 to 1) of the samples lies: the one at
+// floor(q × n) of the sorted samples, the largest for q = 1. NaN without samples.
+export function quantile(values, q) {
+  const sorted = ascending(values);
+  if (sorted.length === 0) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
+// The middle sample, or the mean of the two middle ones. NaN without samples.
+export function median(values) {
+  const sorted = ascending(values);
+  if (sorted.length === 0) return NaN;
+  const middle = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+// "median 170, min 130, max 240", each figure through `format` (rounded by default).
+export function spread(values, format = (v) => Math.round(v)) {
+  const sorted = ascending(values);
+  if (sorted.length === 0) return 'no samples';
+  return `median ${format(median(sorted))}, min ${format(sorted[0])}, max ${format(sorted.at(-1))}`;
+}
+
+// The fields of /proc/<pid>/stat after the command name (the state is [0],
+// the parent [1], user and system time [11] and [12]); null once it is gone.
+function statOf(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  } catch {
+    return null;
+  }
+}
+
+// `root` and every process below it, parents before their children; without
+// `root` itself when `withRoot` is false.
+export function processTree(root, { withRoot = true } = {}) {
+  const children = new Map();
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    const fields = statOf(name);
+    if (!fields) continue;
+    const parent = Number(fields[1]);
+    if (!children.has(parent)) children.set(parent, []);
+    children.get(parent).push(Number(name));
+  }
+  const all = [];
+  const walk = (pid) => {
+    all.push(pid);
+    for (const child of children.get(pid) ?? []) walk(child);
+  };
+  walk(root);
+  return withRoot ? all : all.slice(1);
+}
+
+export const commandOf = (pid) => {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+  } catch {
+    return '';
+  }
+};
+
+const ticksPerSecond =
+  Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }).trim()) || 100;
+
+// CPU time (user + system) the process has used so far, in ms; 0 once it is gone.
+export function cpuMs(pid) {
+  const fields = statOf(pid);
+  return fields ? ((Number(fields[11]) + Number(fields[12])) * 1000) / ticksPerSecond : 0;
+}
+
+// CPU used by the processes below `root` over the next `ms`, as a percentage of
+// one core. WebKitWebDriver is left out: it only idles while nobody talks to it.
+export async function cpuPercent(root, ms) {
+  const pids = processTree(root, { withRoot: false }).filter(
+    (pid) => !/WebKitWebDriver/.test(commandOf(pid)),
+  );
+  const before = pids.map(cpuMs);
+  const started = performance.now();
+  await new Promise((r) => setTimeout(r, ms));
+  const used = pids.reduce((sum, pid, i) => sum + cpuMs(pid) - before[i], 0);
+  return (100 * used) / (performance.now() - started);
+}
+
+// Memory of one process in KiB: resident (rss) and proportional (pss) now, and the
+// peak resident size it reached (peakRss); zeros once it is gone.
+export function memoryKiB(pid) {
+  let rollup = '';
+  let status = '';
+  try {
+    rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  } catch {
+    // gone
+  }
+  const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+  return { rss: kib(rollup, 'Rss'), pss: kib(rollup, 'Pss'), peakRss: kib(status, 'VmHWM') };
+}
