@@ -1,7 +1,5 @@
 #include "shell/mpris.hpp"
 
-#include "support/app_identity.hpp"
-
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "support/app_identity.hpp"
 
 namespace corvane::shell {
 
