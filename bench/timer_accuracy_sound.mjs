@@ -9,14 +9,21 @@
 // A finish's lateness = (its onset - its due time) - the smallest such
 // difference of the run, i.e. against the run's own steady timing; a constant
 // output delay shared by every tone does not count.
+//
+// Each set of runs is made quiet and loaded: loaded runs keep one busy loop
+// per core going (separate node processes, from before the app starts until
+// the recording ends), as a build would.
+// usage: node timer_accuracy_sound.mjs corvane runs runtime [quiet|loaded|both]
 import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { setUpRoutine, sleep } from './timer_accuracy_lib.mjs';
 
 process.env.CORVANE_BINARY = path.resolve(process.argv[2]);
 const runs = Number(process.argv[3] ?? 5);
 const runtime = process.argv[4];
+const loads = { quiet: [false], loaded: [true], both: [false, true] }[process.argv[5] ?? 'both'];
 const { startApp } = await import('../tests/e2e/lib/app.mjs');
 
 const ROUTINE = [
@@ -74,72 +81,98 @@ function wavSamples(buffer) {
   );
 }
 
-const results = [];
-for (let run = 0; run < runs; run += 1) {
-  const app = await startApp({ env: { PULSE_SERVER: process.env.PULSE_SERVER } });
-  const file = path.join(runtime, `run${run}.wav`);
-  let recorder = null;
-  try {
-    await app.invoke('create_file_list', { text: 'Serie', nameFile: 'list.txt' });
-    await app.driver.navigate().refresh();
-    const loaded = Date.now();
-    await setUpRoutine(app.driver, ROUTINE, CYCLES);
-    await app.driver.executeScript(
-      "const t = document.querySelector('#count-in'); if (t && t.checked) t.click();",
-    );
-    recorder = spawn('parec', [
-      '-d',
-      'rec.monitor',
-      '--file-format=wav',
-      '--format=s16le',
-      `--rate=${RATE}`,
-      '--channels=1',
-      file,
-    ]);
-    await sleep(
-      Math.max(500, Number(process.env.BENCH_PLAY_AFTER_MS ?? 4000) - (Date.now() - loaded)),
-    );
-    await app.driver.findElement({ css: '#btn-play' }).click();
-    await sleep(DUE_S.at(-1) * 1000 + 2500);
-    if (process.env.BENCH_DUMP) {
-      const log = await app.driver.executeScript('return window.corvaneTimerLog');
-      console.log(
-        log.records
-          .map(
-            (r) =>
-              `${r.type}${r.tone ? ':' + r.tone : ''}@${Math.round(r.perfNow)} ${r.audio ?? ''}`,
-          )
-          .join(' | '),
+async function measure(loaded) {
+  const results = [];
+  const label = loaded ? 'loaded' : 'quiet';
+  for (let run = 0; run < runs; run += 1) {
+    const burners = loaded ? startBurners() : [];
+    const app = await startApp({ env: { PULSE_SERVER: process.env.PULSE_SERVER } });
+    const file = path.join(runtime, `run${run}.wav`);
+    let recorder = null;
+    try {
+      await app.invoke('create_file_list', { text: 'Serie', nameFile: 'list.txt' });
+      await app.driver.navigate().refresh();
+      const loaded = Date.now();
+      await setUpRoutine(app.driver, ROUTINE, CYCLES);
+      await app.driver.executeScript(
+        "const t = document.querySelector('#count-in'); if (t && t.checked) t.click();",
       );
+      recorder = spawn('parec', [
+        '-d',
+        'rec.monitor',
+        '--file-format=wav',
+        '--format=s16le',
+        `--rate=${RATE}`,
+        '--channels=1',
+        file,
+      ]);
+      await sleep(
+        Math.max(500, Number(process.env.BENCH_PLAY_AFTER_MS ?? 4000) - (Date.now() - loaded)),
+      );
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      await sleep(DUE_S.at(-1) * 1000 + 2500);
+      if (process.env.BENCH_DUMP) {
+        const log = await app.driver.executeScript('return window.corvaneTimerLog');
+        console.log(
+          log.records
+            .map(
+              (r) =>
+                `${r.type}${r.tone ? ':' + r.tone : ''}@${Math.round(r.perfNow)} ${r.audio ?? ''}`,
+            )
+            .join(' | '),
+        );
+      }
+    } finally {
+      if (recorder) {
+        const ended = new Promise((r) => recorder.once('exit', r));
+        recorder.kill('SIGINT');
+        await ended;
+      }
+      await app.stop();
+      for (const burner of burners) burner.kill('SIGKILL');
     }
-  } finally {
-    if (recorder) {
-      const ended = new Promise((r) => recorder.once('exit', r));
-      recorder.kill('SIGINT');
-      await ended;
+    const found = onsets(wavSamples(await readFile(file)));
+    if (found.length !== DUE_S.length) {
+      console.log(
+        `${label} run ${run + 1}: ${found.length} tones heard, ${DUE_S.length} expected (${found.map((t) => t.toFixed(3)).join(' ')})`,
+      );
+      results.push(null);
+      continue;
     }
-    await app.stop();
-  }
-  const found = onsets(wavSamples(await readFile(file)));
-  if (found.length !== DUE_S.length) {
+    const offsets = found.map((t, i) => t - DUE_S[i]);
+    const base = Math.min(...offsets);
+    const late = offsets.map((o) => Math.round((o - base) * 1000));
+    results.push(late);
     console.log(
-      `run ${run + 1}: ${found.length} tones heard, ${DUE_S.length} expected (${found.map((t) => t.toFixed(3)).join(' ')})`,
+      `${label} run ${run + 1}: lateness of the 6 finishes (ms): ${late.map((v) => String(v).padStart(5)).join(' ')}`,
     );
-    results.push(null);
-    continue;
   }
-  const offsets = found.map((t, i) => t - DUE_S[i]);
-  const base = Math.min(...offsets);
-  const late = offsets.map((o) => Math.round((o - base) * 1000));
-  results.push(late);
-  console.log(
-    `run ${run + 1}: lateness of the 6 finishes (ms): ${late.map((v) => String(v).padStart(5)).join(' ')}`,
-  );
+  const all = results.filter(Boolean).flat();
+  if (all.length) {
+    const firsts = results.filter(Boolean).map((r) => r[0]);
+    console.log(
+      `${label}: runs with every tone heard: ${results.filter(Boolean).length}/${runs}; worst tone ${Math.max(...all)} ms; worst first tone ${Math.max(...firsts)} ms`,
+    );
+  }
 }
-const all = results.filter(Boolean).flat();
-if (all.length) {
-  const firsts = results.filter(Boolean).map((r) => r[0]);
-  console.log(
-    `runs with every tone heard: ${results.filter(Boolean).length}/${runs}; worst tone ${Math.max(...all)} ms; worst first tone ${Math.max(...firsts)} ms`,
+
+// One busy loop per core, each its own process; none outlives the benchmark.
+const allBurners = [];
+process.on('exit', () => allBurners.forEach((b) => b.kill('SIGKILL')));
+function startBurners() {
+  const started = Array.from({ length: os.availableParallelism() }, () =>
+    spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }),
   );
+  allBurners.push(...started);
+  return started;
+}
+
+for (const loaded of loads) {
+  console.log(
+    `load average before: ${os
+      .loadavg()
+      .map((v) => v.toFixed(1))
+      .join(' ')}`,
+  );
+  await measure(loaded);
 }
