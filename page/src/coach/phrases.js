@@ -79,7 +79,7 @@ const HUNDREDS = [
 // it as counted aloud.
 function agree(words, gender) {
   if (gender === 'm') {
-    if (words.endsWith('veintiuno')) return words.slice(0, -4) + 'ún';
+    if (words.endsWith('veintiuno')) return words.slice(0, -3) + 'ún';
     if (words.endsWith('uno')) return words.slice(0, -1);
   } else if (gender === 'f') {
     if (words.endsWith('uno')) return words.slice(0, -1) + 'a';

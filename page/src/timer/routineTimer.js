@@ -122,6 +122,10 @@ export function createRoutineTimer({
     else plan.cancel();
   };
 
+  // The spoken coach synthesises the routine's phrases ahead (coach.js).
+  const routineChanged = (atOnce = false) =>
+    voice?.routineChanged?.(getEntries(), model.cycleCount, { now: atOnce });
+
   const handleTick = (events) => {
     for (const event of events) {
       const audio = plan.onEvent(event, model, getEntries());
@@ -203,6 +207,7 @@ export function createRoutineTimer({
     pressFirst() {
       const fresh = model.phase === 'idle' || model.phase === 'finished';
       if (!accepted(runner.pressFirst())) return;
+      if (fresh) routineChanged(true);
       if (fresh) reactions().onRunStart?.();
       reactions().onPress?.(model.phase === 'running' ? 'play' : 'pause', fresh);
     },
@@ -227,6 +232,7 @@ export function createRoutineTimer({
 
     setCycleText(text) {
       model.setCycleText(text);
+      routineChanged();
       announce();
     },
 
@@ -244,6 +250,7 @@ export function createRoutineTimer({
       replanSound();
       runner.reschedule();
       arrangeSound();
+      routineChanged();
       showTitle();
     },
 
