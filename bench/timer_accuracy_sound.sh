@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Records the app's sound output on a private sound server with a null sink and
 # measures how late each tone is heard (see timer_accuracy_sound.mjs).
-# usage: bench/timer_accuracy_sound.sh path/to/corvane [runs]
+# usage: bench/timer_accuracy_sound.sh path/to/corvane [runs] [quiet|loaded|both] [tones|voice]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 binary=$(realpath "${1:?usage: timer_accuracy_sound.sh path/to/corvane [runs]}")
@@ -21,4 +21,4 @@ pulse_pid=$!
 export PULSE_SERVER=unix:$runtime/pulse-native
 for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink rec
-xvfb-run -a -s "-screen 0 1280x1024x24" node "$here/timer_accuracy_sound.mjs" "$binary" "$runs" "$runtime"
+xvfb-run -a -s "-screen 0 1280x1024x24" node "$here/timer_accuracy_sound.mjs" "$binary" "$runs" "$runtime" "${3:-both}" "${4:-tones}"

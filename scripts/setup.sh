@@ -10,7 +10,8 @@ want_tests=no
 
 packages=(build-essential cmake pkg-config ca-certificates
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libbrotli-dev libsecret-1-dev
-  gettext)  # msgfmt compiles the translation catalogues (po/) into the page build
+  gettext  # msgfmt compiles the translation catalogues (po/) into the page build
+  libespeak-ng-dev espeak-ng-data)  # the spoken coach: eSpeak NG and its voices (es, es-419)
 test_packages=(libgtest-dev libgmock-dev webkit2gtk-driver xvfb xauth openssl xdotool imagemagick fonts-dejavu-core dbus-daemon gnome-keyring curl
   clang-19 libclang-rt-19-dev llvm-19)  # clang, libFuzzer and the sanitizers' runtimes and symbolizer
 # Desktop session stand-ins (private bus, window manager, settings portal), package checks, benchmark tools.

@@ -7,10 +7,12 @@
 #include "i18n/language.hpp"
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
+#include "speech/speech.hpp"
 #include "storage/damaged_file.hpp"
 #include "storage/list_file.hpp"
 #include "storage/routines_file.hpp"
 #include "storage/training_log.hpp"
+#include "support/base64url.hpp"
 
 namespace corvane::bridge {
 
@@ -109,6 +111,50 @@ Outcome set_aside_damaged_file(const Call& call) {
   }
   return Result(std::unexpected("not a kept file: " + *file));
 }
+// The spoken coach's phrases: {phrases: [text...], voice, rate} answers one
+// WAV file per phrase, base64url, in the same order. Synthesis takes a
+// fraction of each phrase's length, on a worker; the engine does one at a time.
+constexpr size_t kMaxPhrases = 400;
+constexpr size_t kMaxPhraseBytes = 1000;
+
+Outcome speak_phrases(const Call& call) {
+  return Deferred{[call]() -> Result {
+    auto voice = string_argument(call, "voice");
+    if (!voice) return std::unexpected(voice.error());
+    const Json& args = *call.args;
+    const auto phrases = args.find("phrases");
+    if (phrases == args.end() || !phrases->is_array() || phrases->size() > kMaxPhrases) {
+      return std::unexpected("invalid args `phrases` for command `speak_phrases`: expected a list of at most " +
+                             std::to_string(kMaxPhrases) + " texts");
+    }
+    const auto rate = args.find("rate");
+    if (rate == args.end() || !rate->is_number_integer()) {
+      return std::unexpected(std::string("invalid args `rate` for command `speak_phrases`: expected an integer"));
+    }
+    Json answer = Json::array();
+    for (const Json& phrase : *phrases) {
+      if (!phrase.is_string() || phrase.get_ref<const std::string&>().size() > kMaxPhraseBytes) {
+        return std::unexpected(std::string("invalid args `phrases` for command `speak_phrases`: not a short text"));
+      }
+      auto pcm = speech::synthesize(phrase.get_ref<const std::string&>(), *voice, rate->get<int>());
+      if (!pcm) return std::unexpected(pcm.error());
+      const std::string wav = speech::wav_bytes(*pcm);
+      answer.push_back(base64url_encode(std::span(reinterpret_cast<const unsigned char*>(wav.data()), wav.size())));
+    }
+    return answer;
+  }};
+}
+
+// Which Spanish voices the installed speech data has (the engine reads its
+// data on first use, so on a worker).
+Outcome speech_voices() {
+  return Deferred{[]() -> Result {
+    auto voices = speech::available_voices({"es", "es-419"});
+    if (!voices) return std::unexpected(voices.error());
+    return Json(*voices);
+  }};
+}
+
 Result keep_screen_awake(const Call& call, const AppHandle& app) {
   auto awake = bool_argument(call, "awake");
   if (!awake) return std::unexpected(awake.error());
@@ -262,6 +308,8 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "set_aside_damaged_file") return set_aside_damaged_file(call);
   if (name == "keep_screen_awake") return keep_screen_awake(call, app);
   if (name == "set_media_state") return set_media_state(call, app);
+  if (name == "speak_phrases") return speak_phrases(call);
+  if (name == "speech_voices") return speech_voices();
   return Result(std::unexpected("Command " + name + " not found"));
 }
 

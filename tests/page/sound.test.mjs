@@ -18,6 +18,7 @@ function fakeContext(breaks = []) {
     connect(next) {
       return next;
     },
+    disconnect() {},
     start(t) {
       ctx.log.push(`${kind} start ${t ?? ''}`.trim());
     },
@@ -153,4 +154,42 @@ test('a tone played without a hold still sounds, and the output stops after it',
   assert.equal(ctx.log.filter((l) => l.startsWith('osc start')).length, PATTERNS.entry.length);
   r.advance(2000);
   assert.equal(ctx.state, 'suspended');
+});
+
+test('sounds are scheduled on the audio clock only once it runs with the page clock', () => {
+  const ctx = fakeContext();
+  const r = rig(() => ctx);
+  // After a resume the audio clock stands still for 400 ms, then runs 3 s
+  // ahead of the page's clock, moving in 20 ms steps.
+  let resumedAt = null;
+  Object.defineProperty(ctx, 'currentTime', {
+    get: () => {
+      if (resumedAt === null || r.t < resumedAt + 400) return 3;
+      return (Math.floor((r.t + 3000) / 20) * 20) / 1000;
+    },
+  });
+  const resume = ctx.resume;
+  ctx.resume = () => {
+    if (ctx.state !== 'running') resumedAt = r.t;
+    return resume();
+  };
+  const started = () => ctx.log.filter((l) => l.startsWith('osc start')).map((l) => l.slice(10));
+  r.t = 10_000;
+  r.sound.hold();
+  r.advance(300);
+  assert.equal(r.sound.playAt('entry', 10_800), null, 'the clock stands still');
+  const atOnce = r.sound.playAt('entry', 10_300, { anyway: true });
+  assert.ok(atOnce, 'a sound due now is started anyway');
+  r.advance(300);
+  r.sound.hold(); // a tick's reading
+  r.advance(190);
+  const handle = r.sound.playAt('entry', 11_300);
+  assert.ok(handle, 'steady once two readings 150 ms apart moved together');
+  assert.equal(started().at(-1), String(14.3), 'at the page time + 3 s');
+  r.advance(100);
+  assert.equal(handle.cancel(), true, 'not begun: cancelled');
+  assert.ok(ctx.log.at(-1) === 'osc stop');
+  r.advance(500);
+  const late = r.sound.playAt('entry', 11_000);
+  assert.equal(late.cancel(), false, 'a moment already past starts at once and cannot be undone');
 });

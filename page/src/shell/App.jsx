@@ -33,6 +33,9 @@ import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
 import { t } from '../i18n.js';
+import { createSound } from '../timer/sound.js';
+import { createCoach } from '../coach/coach.js';
+import { VoiceSetting } from '../coach/VoiceSetting.jsx';
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
@@ -51,6 +54,14 @@ const catalogueStore = createCatalogueStore({
 });
 const trainingLog = createTrainingLog({ invoke, console: window.console, tell: tellKept });
 const catalogue = createCatalogue();
+// The timer's sound output, shared with the spoken coach that decodes into it.
+const sound = createSound();
+const coach = createCoach({
+  invoke,
+  decode: (bytes) => sound.context().decodeAudioData(bytes),
+  storage: window.localStorage,
+  tell: (text) => notes.show(text, { title: 'Voz' }),
+});
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -70,29 +81,34 @@ export function App() {
     createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),
   );
   const [runTracker] = useState(createRunTracker);
-  const timer = useIntervalTimer(droppedItems, {
-    onRunStart: () => runTracker.start(),
-    // From Play until Reset or the end every message is a note (notes.js).
-    onRunning: (running) => notes.setRunning(running),
-    tell,
-    onSleepNote: (text) => notes.show(text, { title: t('Rutina en pausa') }),
-    onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
-    onPress: (action, fresh) => {
-      live.say(pressAnnouncement(action, fresh, runState(timer.timer)));
-      if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
-      else if (action === 'pause') soundtrack.pause();
-      else soundtrack.reset();
+  const timer = useIntervalTimer(
+    droppedItems,
+    {
+      onRunStart: () => runTracker.start(),
+      // From Play until Reset or the end every message is a note (notes.js).
+      onRunning: (running) => notes.setRunning(running),
+      tell,
+      onSleepNote: (text) => notes.show(text, { title: t('Rutina en pausa') }),
+      onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
+      onPress: (action, fresh) => {
+        live.say(pressAnnouncement(action, fresh, runState(timer.timer)));
+        if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
+        else if (action === 'pause') soundtrack.pause();
+        else soundtrack.reset();
+      },
+      onTick: (events, model, entries) => {
+        live.say(tickAnnouncement(events, runState(model, entries)));
+        for (const event of events) recordRun(runTracker.onEvent(event));
+        soundtrack.tick(events, {
+          now: model.now(),
+          leftMs: model.current(entries)?.leftMs ?? null,
+          countIn: model.countIn,
+          cueMs: coach.mode() === 'tonos' ? 0 : coach.longestCueMs(),
+        });
+      },
     },
-    onTick: (events, t, entries) => {
-      live.say(tickAnnouncement(events, runState(t, entries)));
-      for (const event of events) recordRun(runTracker.onEvent(event));
-      soundtrack.tick(events, {
-        now: t.now(),
-        leftMs: t.current(entries)?.leftMs ?? null,
-        countIn: t.countIn,
-      });
-    },
-  });
+    { sound, voice: coach },
+  );
   // A run holds the board from Play until Reset.
   const currentRunning = timer.running;
   const [routinesOpen, setRoutinesOpen] = useState(false);
@@ -145,6 +161,7 @@ export function App() {
     window.addEventListener('resize', refreshWindowSize);
     loadCatalogue();
     loadCatalogue();
+    coach.start();
     // eslint-disable-next-line react-hooks/exhaustive-deps -- start-up work, once on mount
   }, []);
 
@@ -281,6 +298,7 @@ export function App() {
               onClearAll={handlerClearAllItems}
               trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
             />
+            <VoiceSetting coach={coach} />
             <RoutineBoard
               entries={droppedItems}
               borders={timer.timer.borders(droppedItems.length)}

@@ -105,8 +105,8 @@ export function createSoundtrack({ music, notes, storage, console }) {
     pause: () => handle({ type: 'pause' }),
     reset: () => handle({ type: 'reset' }),
     // Every tick of the timer, with its events.
-    tick(events, { now, leftMs, countIn }) {
-      handle({ type: 'tick', now, leftMs, countIn, events });
+    tick(events, { now, leftMs, countIn, cueMs = 0 }) {
+      handle({ type: 'tick', now, leftMs, countIn, events, cueMs });
     },
 
     setDip(value) {

@@ -26,9 +26,11 @@
 //   { type: 'play', fresh, playlist }  an accepted Play; `fresh` from a stopped
 //                                      timer, `playlist` the routine's ({ id, name } or null)
 //   { type: 'pause' } / { type: 'reset' }
-//   { type: 'tick', now, leftMs, countIn, events }  every timer tick: the clock,
-//                                      the running entry's time left (null between
-//                                      entries), the count-in switch, the tick's events
+//   { type: 'tick', now, leftMs, countIn, events, cueMs }  every timer tick: the
+//                                      clock, the running entry's time left (null
+//                                      between entries), the count-in switch, the
+//                                      tick's events, the longest spoken cue said
+//                                      after a finish (0 without the voice)
 //   { type: 'failed', action, kind }   Spotify refused an action (kind: refusals.js)
 //   { type: 'userVolume' }             the person set the volume meanwhile
 // Actions:
@@ -149,7 +151,7 @@ function tick(state, input, player, dip) {
     player.onThisComputer &&
     !next.dipsOff &&
     ((input.leftMs !== null && input.leftMs <= dipLeadMs(input.countIn)) ||
-      input.now - next.lastFinishAt < RESTORE_AFTER_MS);
+      input.now - next.lastFinishAt < RESTORE_AFTER_MS + (input.cueMs ?? 0));
   const from = next.baseline ?? player.volume;
   const level = wanted && !next.dip ? dipLevel(from, dip) : null;
   if (level !== null) {

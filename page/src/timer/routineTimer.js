@@ -40,6 +40,7 @@ import { IntervalTimer } from './model.js';
 import { createRunner } from './runner.js';
 import { createTicker } from './ticker.js';
 import { createSound, WARM_LEAD_MS } from './sound.js';
+import { createSoundPlan } from './soundPlan.js';
 import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
 import { sleepNoteText, titleFor } from './title.js';
@@ -63,6 +64,7 @@ export function createRoutineTimer({
   reactions = () => ({}),
   now = undefined,
   sound = createSound(),
+  voice = null,
   notifier = createNotifier(),
   makeTicker = (onTick, onSleep) => createTicker(onTick, { onSleep }),
   page = browser,
@@ -75,6 +77,7 @@ export function createRoutineTimer({
   let awake = false;
   let inRun = false;
   let heldSleepNote = null; // said when the desktop says the machine woke
+  const plan = createSoundPlan({ sound, voice, now: model.now });
 
   const followRun = () => {
     const now = model.phase === 'running' || model.phase === 'paused';
@@ -100,18 +103,32 @@ export function createRoutineTimer({
     }
   };
 
-  // The output runs while a tone is near; see sound.js.
+  // The output runs while a sound is near (see sound.js), and the sounds
+  // within soundPlan.js's lead are scheduled on the audio clock.
   const arrangeSound = () => {
-    const due = model.phase === 'running' ? model.nextDueIn(getEntries()) : null;
+    const entries = getEntries();
+    let due = model.phase === 'running' ? model.nextDueIn(entries) : null;
+    const next = plan.nextSoundIn(model, entries);
+    if (next !== null) due = Math.min(due ?? Infinity, next);
     if (due !== null && due <= WARM_LEAD_MS) sound.hold();
     else sound.release();
+    plan.plan(model, entries);
   };
+
+  // Pause, Reset or a change of the board or switch: the sounds not yet begun
+  // no longer fall where they were planned. A new run starts afresh.
+  const replanSound = () => {
+    if (model.phase === 'idle') plan.clear();
+    else plan.cancel();
+  };
+
+  // The spoken coach synthesises the routine's phrases ahead (coach.js).
+  const routineChanged = (atOnce = false) =>
+    voice?.routineChanged?.(getEntries(), model.cycleCount, { now: atOnce });
 
   const handleTick = (events) => {
     for (const event of events) {
-      let audio;
-      if (event.type === 'entry') audio = sound.play(event.tone);
-      else if (event.type === 'beep') audio = sound.play('beep');
+      const audio = plan.onEvent(event, model, getEntries());
       log.record({ ...event, audio, cyclesLeft: model.cyclesLeft });
     }
     arrangeSound();
@@ -129,11 +146,20 @@ export function createRoutineTimer({
     makeTicker: (onTick, onSleep) => {
       const ticker = makeTicker(onTick, onSleep);
       log = createTimerLog(() => ticker.kind);
-      return ticker;
+      // Also woken when the next sound comes within the plan's lead.
+      return {
+        start: () => ticker.start?.(),
+        stop: () => ticker.stop(),
+        wakeIn: (ms) => {
+          const lead = plan.nextWakeIn(model, getEntries());
+          ticker.wakeIn(lead !== null && lead < ms ? Math.max(0, Math.floor(lead)) : ms);
+        },
+      };
     },
     getEntries,
     onTick: handleTick,
     onChange: () => {
+      replanSound();
       display.set(model.display);
       showTitle();
       followRun();
@@ -181,6 +207,7 @@ export function createRoutineTimer({
     pressFirst() {
       const fresh = model.phase === 'idle' || model.phase === 'finished';
       if (!accepted(runner.pressFirst())) return;
+      if (fresh) routineChanged(true);
       if (fresh) reactions().onRunStart?.();
       reactions().onPress?.(model.phase === 'running' ? 'play' : 'pause', fresh);
     },
@@ -216,19 +243,25 @@ export function createRoutineTimer({
 
     setCycleText(text) {
       model.setCycleText(text);
+      routineChanged();
       announce();
     },
 
     setCountIn(on) {
       model.countIn = on;
+      replanSound();
       runner.reschedule();
+      arrangeSound();
       announce();
     },
 
     // The board's entries changed (a field typed): what is due and the title
     // may have moved.
     boardChanged() {
+      replanSound();
       runner.reschedule();
+      arrangeSound();
+      routineChanged();
       showTitle();
     },
 

@@ -1,6 +1,7 @@
-// The timer's sounds: short synthesised tones (Web Audio, no sound files). One
-// tone when an entry finishes, a rising pair when a cycle ends, a rising triad
-// when the run ends, and a short low beep for each count-in second.
+// The timer's sounds: short synthesised tones (Web Audio, no sound files), and
+// the spoken cues' decoded audio. One tone when an entry finishes, a rising
+// pair when a cycle ends, a rising triad when the run ends, and a short low
+// beep for each count-in second.
 //
 // Facts of this web view that shape it. Creating the audio context keeps the
 // page's thread busy for about half a second, so it is created once at start-up,
@@ -10,8 +11,21 @@
 // and an inaudible tone. A running context costs a few percent of a core for as
 // long as it runs, while a suspended one costs nothing and resumes in a few ms
 // (its output is steady a second later); so the output is held running from
-// WARM_LEAD_MS before a tone is due until TAIL_MS after the last one started,
-// and suspended otherwise.
+// WARM_LEAD_MS before a tone is due until TAIL_MS after the last one has
+// played, and suspended otherwise.
+//
+// Sounds are started ahead on the audio clock (`playAt`, `playBufferAt`): the
+// audio thread then starts them on the sample, however busy the page's
+// thread is at that moment. A sound whose start is still ahead can be
+// cancelled. Measured here: after a resume the audio clock stands still for
+// 0.3-0.5 s (longer on a busy machine), then runs with the page's clock,
+// moving in steps that put single readings up to ~25 ms apart. So the page's
+// clock is mapped onto the audio clock only once two readings at least
+// STEADY_SPAN_MS apart moved together (within STEADY_TOLERANCE_MS), as the
+// latest of the recent readings' offsets; before that a sound is not
+// scheduled ahead and the caller plays it at its moment instead. A suspend is never asked for while a started or scheduled sound
+// may still be playing, and a suspend still in flight when the output is
+// wanted again is followed by a resume.
 //
 // Sound can fail (no audio device, a context that cannot be made, a node that
 // throws): every failure is logged once and swallowed; timing never depends on it.
@@ -37,12 +51,21 @@ export const WARM_LEAD_MS = 3000;
 export const TAIL_MS = 1200;
 export const WARM_UP_MS = 3000;
 const PEAK_GAIN = 0.3;
+export const STEADY_SPAN_MS = 150;
+export const STEADY_TOLERANCE_MS = 60;
+const READINGS_MS = 1500;
 
 function browserContext() {
   const Ctor = globalThis.AudioContext || globalThis.webkitAudioContext;
   if (!Ctor) throw new Error('this web view has no Web Audio');
   return new Ctor();
 }
+
+// How long a pattern sounds, in ms.
+export const patternMs = (kind) => {
+  const notes = PATTERNS[kind] ?? PATTERNS.entry;
+  return Math.max(...notes.map((n) => n.at + n.dur)) * 1000;
+};
 
 // `makeContext`, `now` and the timer functions stand in for the browser's in tests.
 export function createSound({
@@ -57,6 +80,8 @@ export function createSound({
   let keepAlive = null;
   let releaseTimer = null;
   let busyUntil = 0;
+  let suspending = false; // a suspend is in flight
+  let readings = []; // { pt, off }: page time, audio clock minus page clock (ms)
   const reported = new Set();
 
   function report(what, error) {
@@ -77,13 +102,47 @@ export function createSound({
     return ctx;
   }
 
+  // Whether the output should be running now: held, or a sound still to play.
+  const wanted = () => held || busyUntil > now();
+
+  // Reads the audio clock against the page's (while it runs).
+  function observe(c) {
+    if (c.state !== 'running' || suspending) {
+      readings = [];
+      return;
+    }
+    const pt = now();
+    readings = readings.filter((r) => pt - r.pt <= READINGS_MS);
+    readings.push({ pt, off: c.currentTime * 1000 - pt });
+  }
+
+  // Audio clock minus page clock (ms) once the audio clock runs steadily;
+  // null before.
+  function offset(c) {
+    observe(c);
+    const last = readings.at(-1);
+    if (!last) return null;
+    const before = readings.filter((r) => last.pt - r.pt >= STEADY_SPAN_MS).at(-1);
+    if (!before || Math.abs(last.off - before.off) > STEADY_TOLERANCE_MS) return null;
+    // The clock moves in steps: the reading just after a step is the nearest.
+    return Math.max(...readings.filter((r) => r.pt >= before.pt).map((r) => r.off));
+  }
+
   function resume(c) {
-    if (c.state !== 'running') Promise.resolve(c.resume()).catch((error) => report('start', error));
+    // A context whose suspend is still in flight reports 'running': resume it
+    // once the suspend has landed.
+    if (c.state !== 'running' || suspending) {
+      Promise.resolve(c.resume()).catch((error) => report('start', error));
+    }
   }
 
   function suspendNow() {
     releaseTimer = null;
-    if (held || ctx === null) return;
+    if (ctx === null || held) return;
+    if (busyUntil > now()) {
+      releaseTimer = setTimer(suspendNow, busyUntil - now());
+      return;
+    }
     try {
       if (keepAlive) keepAlive.stop();
     } catch (error) {
@@ -93,9 +152,17 @@ export function createSound({
     try {
       // Also while it is still starting: a new context goes running on its own.
       if (ctx.state !== 'suspended' && ctx.state !== 'closed') {
-        Promise.resolve(ctx.suspend()).catch((error) => report('stop', error));
+        const c = ctx;
+        suspending = true;
+        Promise.resolve(c.suspend())
+          .catch((error) => report('stop', error))
+          .finally(() => {
+            suspending = false;
+            if (wanted()) resume(c);
+          });
       }
     } catch (error) {
+      suspending = false;
       report('stop', error);
     }
   }
@@ -105,10 +172,72 @@ export function createSound({
     releaseTimer = null;
   }
 
+  // The output stays until `untilMs` (page clock) has passed, then stops
+  // unless held.
+  function busyTill(untilMs) {
+    busyUntil = Math.max(busyUntil, untilMs);
+    if (!held) {
+      cancelRelease();
+      releaseTimer = setTimer(suspendNow, Math.max(0, busyUntil - now()));
+    }
+  }
+
+  // The audio clock's time for the page clock's `at` (ms), never in the
+  // past; null while the clock is not steady, unless `anyway`.
+  function audioTime(c, at, anyway) {
+    const off = offset(c);
+    if (off === null) return anyway ? c.currentTime + Math.max(0, at - now()) / 1000 : null;
+    return Math.max(c.currentTime, (at + off) / 1000);
+  }
+
+  // A handle on sources started at `t0` (audio clock): cancel() silences them
+  // if they have not started yet, and answers whether it did.
+  function handle(c, sources, t0) {
+    return {
+      at: t0,
+      cancel() {
+        if (c.currentTime >= t0) return false;
+        for (const source of sources) {
+          try {
+            source.stop();
+            source.disconnect();
+          } catch (error) {
+            report('cancel', error);
+          }
+        }
+        return true;
+      },
+    };
+  }
+
+  function startPattern(c, kind, t0) {
+    const notes = PATTERNS[kind] ?? PATTERNS.entry;
+    const sources = [];
+    for (const note of notes) {
+      const osc = c.createOscillator();
+      const gain = c.createGain();
+      const start = t0 + note.at;
+      osc.type = 'sine';
+      osc.frequency.value = note.freq;
+      gain.gain.setValueAtTime(0.0001, start);
+      gain.gain.exponentialRampToValueAtTime(note.gain ?? PEAK_GAIN, start + 0.01);
+      gain.gain.exponentialRampToValueAtTime(0.0001, start + note.dur);
+      osc.connect(gain).connect(c.destination);
+      osc.start(start);
+      osc.stop(start + note.dur + 0.02);
+      sources.push(osc);
+    }
+    return sources;
+  }
+
   return {
     get available() {
       return !unavailable;
     },
+
+    // The audio context, made on first need; null without sound. For decoding
+    // the spoken cues' audio.
+    context,
 
     // Creates the context ahead of any need and runs its output once for
     // WARM_UP_MS (the sound server's stream takes about a second to start the
@@ -133,6 +262,7 @@ export function createSound({
       if (!c) return;
       try {
         resume(c);
+        observe(c);
         if (keepAlive === null) {
           const source = c.createConstantSource();
           source.offset.value = 1e-5;
@@ -145,7 +275,8 @@ export function createSound({
       }
     },
 
-    // Lets the output stop once the tones already started have sounded.
+    // Lets the output stop once the sounds already started or scheduled have
+    // played.
     release() {
       if (!held) return;
       held = false;
@@ -158,33 +289,56 @@ export function createSound({
     play(kind) {
       const c = context();
       if (!c) return 'none';
-      const notes = PATTERNS[kind] ?? PATTERNS.entry;
       try {
         resume(c);
-        const start = c.currentTime;
-        for (const note of notes) {
-          const osc = c.createOscillator();
-          const gain = c.createGain();
-          const t0 = start + note.at;
-          osc.type = 'sine';
-          osc.frequency.value = note.freq;
-          gain.gain.setValueAtTime(0.0001, t0);
-          gain.gain.exponentialRampToValueAtTime(note.gain ?? PEAK_GAIN, t0 + 0.01);
-          gain.gain.exponentialRampToValueAtTime(0.0001, t0 + note.dur);
-          osc.connect(gain).connect(c.destination);
-          osc.start(t0);
-          osc.stop(t0 + note.dur + 0.02);
-        }
-        const length = Math.max(...notes.map((n) => n.at + n.dur)) * 1000;
-        busyUntil = Math.max(busyUntil, now() + Math.max(length + 100, TAIL_MS));
-        if (!held) {
-          cancelRelease();
-          releaseTimer = setTimer(suspendNow, busyUntil - now());
-        }
+        startPattern(c, kind, c.currentTime);
+        busyTill(now() + Math.max(patternMs(kind) + 100, TAIL_MS));
         return c.state;
       } catch (error) {
         report('playback', error);
         return 'failed';
+      }
+    },
+
+    // Schedules a tone to start at `at` on the page's clock (ms, as `now`),
+    // at once if that has passed. Answers a handle ({ at, cancel() }), or
+    // null without sound, when it failed, or while the audio clock is not
+    // steady yet (unless `anyway`: then as near `at` as it can).
+    playAt(kind, at, { anyway = false } = {}) {
+      const c = context();
+      if (!c) return null;
+      try {
+        resume(c);
+        const t0 = audioTime(c, at, anyway);
+        if (t0 === null) return null;
+        const sources = startPattern(c, kind, t0);
+        busyTill(Math.max(at, now()) + Math.max(patternMs(kind) + 100, TAIL_MS));
+        return handle(c, sources, t0);
+      } catch (error) {
+        report('playback', error);
+        return null;
+      }
+    },
+
+    // The same for decoded audio (a spoken cue), at `gain`.
+    playBufferAt(buffer, at, { gain = 1, anyway = false } = {}) {
+      const c = context();
+      if (!c) return null;
+      try {
+        resume(c);
+        const t0 = audioTime(c, at, anyway);
+        if (t0 === null) return null;
+        const source = c.createBufferSource();
+        source.buffer = buffer;
+        const level = c.createGain();
+        level.gain.value = gain;
+        source.connect(level).connect(c.destination);
+        source.start(t0);
+        busyTill(Math.max(at, now()) + buffer.duration * 1000 + TAIL_MS);
+        return handle(c, [source], t0);
+      } catch (error) {
+        report('playback', error);
+        return null;
       }
     },
   };

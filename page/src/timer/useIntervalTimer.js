@@ -14,16 +14,21 @@ export const SLEEP_EVENT = 'corvane:sleep';
 // timer's reactions (onRunStart, onRunReset, onPress, onTick, onRunning,
 // tell, onSleepNote; see routineTimer.js), the latest given always used.
 //
+// `sound` and `voice` (the spoken coach), when given, are the timer's sound
+// output and coach (routineTimer.js).
+//
 // Answers the timer's `model` (as `timer`) and `display`, whether a run holds
 // the board (`running`), whether an entry can be skipped or extended
 // (`canMove`), the handlers of the controls, and the owner itself (`owner`).
-export function useIntervalTimer(entries, reactions = {}) {
+export function useIntervalTimer(entries, reactions = {}, { sound, voice } = {}) {
   const latest = useRef(null);
   latest.current = { entries, reactions };
   const [owner] = useState(() =>
     createRoutineTimer({
       getEntries: () => latest.current.entries,
       reactions: () => latest.current.reactions,
+      ...(sound ? { sound } : {}),
+      voice,
     }),
   );
   useSubscription(owner);
