@@ -11,6 +11,9 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { binary, makeDirs, startApp } from './lib/app.mjs';
 import { sleep, waitFor } from './lib/wait.mjs';
+// A bare private bus: nothing on it starts on demand, so the stand-ins own the
+// names they claim (a session bus would start an installed xdg-desktop-portal).
+import { startBus } from './lib/desktop_session.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -41,17 +44,6 @@ async function stop(child) {
   const exited = new Promise((r) => child.once('exit', r));
   child.kill('SIGTERM');
   await exited;
-}
-
-// A private session bus; its address goes into DBUS_SESSION_BUS_ADDRESS of what we start.
-async function startBus() {
-  const { child, match } = await spawnUntil(
-    'dbus-daemon',
-    ['--session', '--nofork', '--print-address=1'],
-    {},
-    /^(unix:\S+)\n/m,
-  );
-  return { child, address: match[1] };
 }
 
 async function startPortal(bus, { version = 2, scheme = '0' } = {}) {
