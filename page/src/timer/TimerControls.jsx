@@ -98,6 +98,7 @@ export function TimerControls({
             type="button"
             id="btn-extend"
             title="30 segundos más para este item (+)"
+            aria-label="30 segundos más"
             aria-keyshortcuts="+"
             disabled={!canMove}
             onClick={onExtend}
