@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bridge/arguments.hpp"
 #include "bridge/kept_sign_in.hpp"
 #include "bridge/opener_scope.hpp"
 #include "i18n/language.hpp"
@@ -16,35 +17,9 @@
 
 namespace corvane::bridge {
 
+// The commands, each decoding its own arguments (arguments.hpp) and answering
+// its Result, or a Deferred for work that must not hold the main thread.
 namespace {
-
-std::string backquoted(std::string_view text) { return "`" + std::string(text) + "`"; }
-
-// "invalid args `key` for command `name`: ", the start of every argument error.
-std::string argument_prefix(const Call& call, std::string_view key) {
-  return "invalid args " + backquoted(key) + " for command " + backquoted(call.name) + ": ";
-}
-
-// How the JSON reader names a value of the wrong type.
-std::string describe_type(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return "boolean `" + value.dump() + "`";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return "integer `" + value.dump() + "`";
-    case Json::value_t::number_float:
-      return "floating point `" + value.dump() + "`";
-    case Json::value_t::array:
-      return "sequence";
-    case Json::value_t::object:
-      return "map";
-    default:
-      return "value";
-  }
-}
 
 Result greet(const Call& call) {
   auto name = string_argument(call, "name");
@@ -232,48 +207,10 @@ Outcome plugin_call(const Call& call, const AppHandle& app) {
   return Result(std::unexpected("Command " + call.name + " not allowed by ACL"));
 }
 
-}  // namespace
-
-namespace {
-
-// The argument `key` of the call, or the bridge's text for a bytes payload or a
-// missing key; the caller checks its type.
-std::expected<const Json*, std::string> find_argument(const Call& call, std::string_view key) {
-  if (!call.args) {
-    return std::unexpected(argument_prefix(call, key) + "command " + call.name + " expected a value for key " +
-                           std::string(key) + " but the IPC call used a bytes payload");
-  }
-  const Json& args = *call.args;
-  auto it = args.is_object() ? args.find(key) : args.end();
-  if (it == args.end()) {
-    return std::unexpected(argument_prefix(call, key) + "command " + call.name + " missing required key " +
-                           std::string(key));
-  }
-  return &*it;
-}
-
-}  // namespace
-
-std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key) {
-  auto value = find_argument(call, key);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) {
-    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) +
-                           ", expected a string");
-  }
-  return (*value)->get<std::string>();
-}
-
-namespace {
-
 // The routine's state for the desktop's media controls (the shell's player).
 Result set_media_state(const Call& call, const AppHandle& app) {
-  auto state = find_argument(call, "state");
+  auto state = object_argument(call, "state");
   if (!state) return std::unexpected(state.error());
-  if (!(*state)->is_object()) {
-    return std::unexpected(argument_prefix(call, "state") + "invalid type: " + describe_type(**state) +
-                           ", expected an object");
-  }
   if (app.media_state) {
     const std::string refused = app.media_state(**state);
     if (!refused.empty()) return std::unexpected(refused);
@@ -318,16 +255,6 @@ Result internal_error(const std::exception& error) {
 }
 
 }  // namespace
-
-std::expected<bool, std::string> bool_argument(const Call& call, std::string_view key) {
-  auto value = find_argument(call, key);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_boolean()) {
-    return std::unexpected(argument_prefix(call, key) + "invalid type: " + describe_type(**value) +
-                           ", expected a boolean");
-  }
-  return (*value)->get<bool>();
-}
 
 Outcome dispatch(const Call& call, const AppHandle& app) {
   // A command that throws (out of memory, a library's surprise) fails its own call

@@ -54,12 +54,6 @@ using Outcome = std::variant<Result, Deferred>;
 // that the access rules do not grant with "Command <name> not allowed by ACL".
 Outcome dispatch(const Call& call, const AppHandle& app);
 
-// Decodes the string argument `key` of `command`, with the bridge's error texts.
-std::expected<std::string, std::string> string_argument(const Call& call, std::string_view key);
-
-// The same for a boolean argument.
-std::expected<bool, std::string> bool_argument(const Call& call, std::string_view key);
-
 // Ends every long command still running (a sign-in waiting for the browser)
 // and writes at once what waits to be written; each answers its call soon
 // after. For the application's shutdown.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "bridge/arguments.hpp"
 #include "signin/refresh.hpp"
 #include "support/secret_string.hpp"
 

@@ -1,8 +1,11 @@
 #include "shell/shell.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -27,6 +30,19 @@
 namespace corvane::shell {
 
 namespace {
+
+// A signal asking the process to end (the session ending, a person's Ctrl+C)
+// leaves the loop as closing the window does, so routines still waiting for a
+// burst of changes to end are written and a sign-in frees its port. Later
+// signals change nothing: the way out is already bounded.
+gboolean on_quit_signal(gpointer data) {
+  auto* quitting = static_cast<bool*>(data);
+  if (!*quitting) {
+    *quitting = true;
+    gtk_main_quit();
+  }
+  return G_SOURCE_CONTINUE;
+}
 
 // Local storage (the sign-in's token among it) lives under the per-user data
 // folder so it survives restarts. When that folder cannot be had, the page's
@@ -195,6 +211,13 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
 
   start_media_player(window, view);
 
+  bool quitting = false;
+  std::array<guint, 3> quit_signals{};
+  const std::array<int, 3> signals = {SIGTERM, SIGINT, SIGHUP};
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    quit_signals.at(i) = g_unix_signal_add(signals.at(i), on_quit_signal, &quitting);
+  }
+
   auto ready = setup(*this);
   if (ready) gtk_main();
   stop_media_player();
@@ -205,8 +228,9 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   release_screen_awake_now();
   // The window is closed: a sign-in still waiting ends now and frees its port.
   transport.shut_down();
-  if (!ready) {
-    // The loop never ran: the window is still there, and nothing is to quit.
+  for (guint id : quit_signals) g_source_remove(id);
+  if (!ready || quitting) {
+    // The loop never ran, or a signal ended it: the window is still there.
     g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(gtk_main_quit), nullptr);
     gtk_widget_destroy(window);
   }

@@ -22,6 +22,7 @@ import { promisify } from 'node:util';
 import { makeDirs, startApp } from './lib/app.mjs';
 import { TOKEN, startFakeSpotify, track } from './lib/fake_spotify.mjs';
 import { sleep, waitFor } from './lib/wait.mjs';
+import { spawnUntil, stop } from './lib/desktop_session.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -52,31 +53,6 @@ const CONTROLS = new Set([
   'password text',
   'page tab',
 ]);
-
-function spawnUntil(command, args, options, ready) {
-  const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    child.stdout.on('data', (data) => {
-      output += data;
-      const match = output.match(ready);
-      if (match) resolve({ child, match, output: () => output });
-    });
-    child.stderr.on('data', (d) => {
-      output += d;
-    });
-    child.once('exit', (code) =>
-      reject(new Error(`${command} ended (${code}) before it was ready:\n${output}`)),
-    );
-  });
-}
-
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise((r) => child.once('exit', r));
-  child.kill('SIGTERM');
-  await exited;
-}
 
 // A private session bus with an accessibility bus of its own.
 async function startDesktopBuses() {

@@ -11,48 +11,13 @@ import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { binary, makeDirs, startApp } from './lib/app.mjs';
 import { sleep, waitFor } from './lib/wait.mjs';
+// A bare private bus: nothing on it starts on demand, so the stand-ins own the
+// names they claim (a session bus would start an installed xdg-desktop-portal).
+import { spawnUntil, startBus, stop } from './lib/desktop_session.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
 const kClass = 'com.corvane.app';
-
-// Starts a child and resolves with it once a line of its output matches `ready`.
-function spawnUntil(command, args, options, ready) {
-  const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'], ...options });
-  let output = '';
-  return new Promise((resolve, reject) => {
-    const onData = (data) => {
-      output += data;
-      const match = output.match(ready);
-      if (match) resolve({ child, match, output: () => output });
-    };
-    child.stdout.on('data', onData);
-    child.stderr.on('data', (d) => {
-      output += d;
-    });
-    child.once('exit', (code) =>
-      reject(new Error(`${command} ended (${code}) before it was ready:\n${output}`)),
-    );
-  });
-}
-
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return;
-  const exited = new Promise((r) => child.once('exit', r));
-  child.kill('SIGTERM');
-  await exited;
-}
-
-// A private session bus; its address goes into DBUS_SESSION_BUS_ADDRESS of what we start.
-async function startBus() {
-  const { child, match } = await spawnUntil(
-    'dbus-daemon',
-    ['--session', '--nofork', '--print-address=1'],
-    {},
-    /^(unix:\S+)\n/m,
-  );
-  return { child, address: match[1] };
-}
 
 async function startPortal(bus, { version = 2, scheme = '0' } = {}) {
   const { child } = await spawnUntil(

@@ -117,4 +117,38 @@ describe('damaged kept files', () => {
     assert.deepEqual(await notes(), [], 'readable files: nothing to tell');
     assert.equal((await copies()).length, 2);
   });
+
+  test('a change made right before the session ends (SIGTERM) is kept', async () => {
+    // A desktop ending the session signals the process instead of closing the
+    // window: the save still waiting for its burst to end is written all the same.
+    await app.driver.executeScript(`const field = document.querySelector('.cycle input');
+      field.value = '9'; field.dispatchEvent(new Event('input', { bubbles: true }));`);
+    const pid = await appPid(app.process.pid);
+    process.kill(pid, 'SIGTERM');
+    await waitFor(async () => !(await alive(pid)), 10000, 'the process to end after SIGTERM');
+    await app.restart();
+    assert.equal((await stored()).board.cycles, 9);
+  });
 });
+
+// The application process WebKitWebDriver started.
+async function appPid(driverPid) {
+  return waitFor(
+    async () => {
+      for (const entry of await readdir('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+        const [, comm, rest] = stat.match(/^\d+ \((.*)\) (.*)$/s) ?? [];
+        if (comm === 'corvane' && Number(rest.split(' ')[1]) === driverPid) return Number(entry);
+      }
+      return null;
+    },
+    5000,
+    'the application process',
+  );
+}
+
+async function alive(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+  return stat !== null && !/^\d+ \(.*\) Z /s.test(stat);
+}

@@ -100,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .keep_screen_awake = [](bool) {},
       .save_text_as = [](const std::string&, const std::string&, const std::string&)
           -> std::expected<std::optional<std::string>, std::string> { return std::nullopt; },
+      .media_state = [](const Json&) { return std::string(); },
   };
   auto outcome = corvane::bridge::dispatch(*call, app);
   if (auto* result = std::get_if<corvane::bridge::Result>(&outcome)) {

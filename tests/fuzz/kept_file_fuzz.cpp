@@ -2,7 +2,8 @@
 // answers. It is read back on every refresh, and a crash, a full disk or
 // another program may have left anything in it. Besides not crashing or
 // throwing: whatever the file holds, looking a token up does not fail, keeping
-// a token replaces what was there, and the kept token is then found again.
+// a token replaces what was there, and the kept token is then found again
+// (a file that cannot be read is set aside whole first, never overwritten).
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "check.hpp"
@@ -43,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // accounts service's JSON: both are always UTF-8.
   const std::string client_id = corvane::utf8_decode_lossy(in.ConsumeRandomLengthString(40));
   const std::string token = corvane::utf8_decode_lossy(in.ConsumeRandomLengthString(80));
+  const std::optional<std::int64_t> consented_at =
+      in.ConsumeBool() ? std::optional<std::int64_t>(in.ConsumeIntegral<std::int64_t>()) : std::nullopt;
   const std::string contents = in.ConsumeRemainingBytesAsString();
+
+  // Damaged files are set aside beside the kept one: start every input afresh.
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(g_dir, ignored)) fs::remove_all(entry.path(), ignored);
 
   corvane::keyring::RefreshTokenStore store({.fallback_dir = g_dir, .try_secret_service = false});
   const auto path = store.fallback_path();
@@ -56,10 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto before = store.find(client_id);
   check(before.has_value(), "whatever the file holds, a lookup does not fail");
 
-  const auto kept = store.keep(client_id, token);
+  const auto kept = store.keep(client_id, token, consented_at);
   check(kept.has_value(), "keeping a token works whatever the file held");
   const auto after = store.find(client_id);
-  check(after.has_value() && *after == token, "the kept token is found again");
+  check(after.has_value() && after->has_value() && (*after)->refresh_token.value() == token &&
+            (*after)->consented_at == consented_at,
+        "the kept token is found again, with its consent date");
 
   check(store.forget_all().has_value() && !fs::exists(*path), "forgetting removes the file");
   return 0;

@@ -9,8 +9,12 @@ import { handTicker } from './timer_fakes.mjs';
 // The routine timer on a hand-woken ticker and a fake sound output whose
 // audio clock is the test's clock: each scheduled sound records what, when
 // it is to start (`at`) and when it was asked for (`asked`); a cancel
-// succeeds only before it has started.
-function makeRig(entries, { cycles = '1', countIn = false, mode = null, half = true } = {}) {
+// succeeds only before it has started. With `skew` the audio clock runs that
+// many ms ahead of the page's, as its mapping may.
+function makeRig(
+  entries,
+  { cycles = '1', countIn = false, mode = null, half = true, skew = 0 } = {},
+) {
   const rig = { t: 0, entries, sounds: [], atOnce: [] };
   const schedule = (what, at) => {
     const record = { what, at, asked: rig.t, cancelled: false };
@@ -18,7 +22,7 @@ function makeRig(entries, { cycles = '1', countIn = false, mode = null, half = t
     return {
       at,
       cancel() {
-        if (rig.t >= at) return false;
+        if (rig.t + skew >= at) return false;
         record.cancelled = true;
         return true;
       },
@@ -58,6 +62,9 @@ function makeRig(entries, { cycles = '1', countIn = false, mode = null, half = t
   rig.timer.setCycleText(cycles);
   rig.timer.setCountIn(countIn);
   rig.heard = () => rig.sounds.filter((s) => !s.cancelled).map((s) => [s.what, s.at]);
+  // Everything heard, scheduled or started at its event, in time order.
+  rig.all = () =>
+    [...rig.heard(), ...rig.atOnce.map((s) => [s.what, s.at])].sort((a, b) => a[1] - b[1]);
   return rig;
 }
 
@@ -179,5 +186,147 @@ test('the spoken cues: what is said when, by mode', () => {
     rig.runUntil(95_000);
     assert.deepEqual(said(rig).slice(0, cues.length), cues, mode);
     if (tones !== undefined) assert.equal(rig.heard().length - said(rig).length, tones, mode);
+  }
+});
+
+test('Next, +30 s and Previous move what is scheduled: each sound once, at its new moment', () => {
+  const tone = patternMs('entry');
+  const rows = [
+    {
+      name: '+30 s during the count-in: the beeps left and the finish move by 30 s',
+      entries: [entry('A', 5), entry('B', 2)],
+      presses: [[2800, 'extend']],
+      heard: [
+        ['beep', 2000],
+        ['beep', 32_000],
+        ['beep', 33_000],
+        ['beep', 34_000],
+        ['entry', 35_000],
+        ['beep', 36_000],
+        ['routine', 37_000],
+      ],
+    },
+    {
+      name: '+30 s with the finish tone already scheduled',
+      entries: [entry('A', 5), entry('B', 2)],
+      presses: [[4700, 'extend']],
+      heard: [
+        ['beep', 2000],
+        ['beep', 3000],
+        ['beep', 4000],
+        ['beep', 32_000],
+        ['beep', 33_000],
+        ['beep', 34_000],
+        ['entry', 35_000],
+        ['beep', 36_000],
+        ['routine', 37_000],
+      ],
+    },
+    {
+      name: '+30 s twice, the next entry said after the moved finish',
+      entries: [entry('Plancha', 2), entry('Sentadillas', 2)],
+      countIn: false,
+      mode: 'ambos',
+      presses: [
+        [1900, 'extend'],
+        [1950, 'extend'],
+      ],
+      heard: [
+        ['Plancha, dos segundos', 0],
+        ['entry', 62_000],
+        ['Sentadillas, dos segundos', 62_000 + tone + CUE_GAP_MS],
+        ['routine', 64_000],
+        [END_PHRASE, 64_000 + patternMs('routine') + CUE_GAP_MS],
+      ],
+    },
+    {
+      name: 'Next with the finish tone scheduled: one tone, at the skip',
+      entries: [entry('A', 5), entry('B', 2)],
+      countIn: false,
+      presses: [[4700, 'next']],
+      heard: [
+        ['entry', 4700],
+        ['routine', 6700],
+      ],
+    },
+    {
+      name: 'Next just as the audio clock began the tone: that tone, no other',
+      entries: [entry('A', 5), entry('B', 2)],
+      countIn: false,
+      skew: 30,
+      presses: [[4980, 'next']],
+      heard: [
+        ['entry', 5000],
+        ['routine', 6980],
+      ],
+    },
+    {
+      name: 'Next in voice mode: the cue of the next entry once, at the skip',
+      entries: [entry('Plancha', 5), entry('Sentadillas', 2)],
+      countIn: false,
+      mode: 'voz',
+      presses: [[4800, 'next']],
+      heard: [
+        ['Plancha, cinco segundos', 0],
+        ['Sentadillas, dos segundos', 4800],
+        [END_PHRASE, 6800],
+      ],
+    },
+    {
+      name: 'Next during the count-in: the beeps left are not heard',
+      entries: [entry('A', 5), entry('B', 2)],
+      presses: [[2800, 'next']],
+      heard: [
+        ['beep', 2000],
+        ['entry', 2800],
+        ['beep', 3800],
+        ['routine', 4800],
+      ],
+    },
+    {
+      name: 'Previous restarts the entry: its beeps and finish from the restart',
+      entries: [entry('A', 5), entry('B', 5)],
+      presses: [[4700, 'previous']],
+      heard: [
+        ['beep', 2000],
+        ['beep', 3000],
+        ['beep', 4000],
+        ['beep', 6700],
+        ['beep', 7700],
+        ['beep', 8700],
+        ['entry', 9700],
+        ['beep', 11_700],
+        ['beep', 12_700],
+        ['beep', 13_700],
+        ['routine', 14_700],
+      ],
+    },
+    {
+      name: 'Previous just after a finish goes back one: that finish is heard again',
+      entries: [entry('A', 2), entry('B', 2)],
+      countIn: false,
+      presses: [[2500, 'previous']],
+      heard: [
+        ['entry', 2000],
+        ['entry', 4500],
+        ['routine', 6500],
+      ],
+    },
+  ];
+  for (const { name, entries, presses, heard, countIn = true, mode = null, skew } of rows) {
+    const rig = makeRig(entries, { countIn, mode, skew, half: false });
+    rig.timer.pressFirst();
+    for (const [at, press] of presses) {
+      rig.runUntil(at);
+      const accepted = {
+        next: () => rig.timer.pressNext(),
+        extend: () => rig.timer.pressExtend(),
+        previous: () => rig.timer.pressPrevious(),
+      }[press]();
+      assert.ok(accepted, `${name}: ${press} at ${at}`);
+    }
+    rig.runUntil(120_000);
+    assert.equal(rig.timer.model.phase, 'finished', name);
+    assert.deepEqual(rig.all(), heard, name);
   }
 });

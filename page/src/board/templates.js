@@ -27,7 +27,7 @@ export const TEMPLATES = [
     entries: [entry(WORK, 0, 20), entry(REST, 0, 10)],
     cycles: 8,
   },
-  { name: 'EMOM', summary: '10 × 1:00', entries: [entry(WORK, 1, 0)], cycles: 10 },
+  { name: 'EMOM', summary: t('10 × 1 min trabajo'), entries: [entry(WORK, 1, 0)], cycles: 10 },
   {
     name: 'Pomodoro',
     summary: t('25 min trabajo / 5 min descanso × 4, luego 15 min'),

@@ -108,6 +108,7 @@ export function TimerControls({
             type="button"
             id="btn-extend"
             title={t('30 segundos más para este item (+)')}
+            aria-label={t('30 segundos más')}
             aria-keyshortcuts="+"
             disabled={!canMove}
             onClick={onExtend}

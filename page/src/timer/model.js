@@ -156,8 +156,17 @@ export class IntervalTimer {
     return this.startMs + durationMs(entries[this.index]);
   }
 
-  #dueMs(entries) {
+  // When the running entry finishes, in stopwatch time: its start, its
+  // duration and what +30 s or Next changed. The tick, the ticker's wake-up
+  // and the sound plan all take the finish from here.
+  dueMs(entries) {
     return this.#plannedDueMs(entries) + this.extraMs;
+  }
+
+  // The running entry's count-in beeps still to come, in stopwatch time
+  // (ascending), as the tick will give them.
+  beepTimes(entries) {
+    return this.#beepTimes(this.dueMs(entries));
   }
 
   // The running entry's length as it now stands (with +30 s), in ms.
@@ -194,7 +203,8 @@ export class IntervalTimer {
   // One tick. Answers the events it caused, in order:
   //   { type: 'entry', index, dueMs, atMs, tone }  an entry finished; `tone` is
   //       'entry', or 'cycle'/'routine' when it was the last of its cycle/run
-  //   { type: 'beep', index, left }               a count-in beep, `left` seconds before the finish
+  //   { type: 'beep', index, left, beepMs }       a count-in beep, `left` seconds before the
+  //       finish; `beepMs` its moment in stopwatch time
   //   { type: 'cycle', cyclesLeft }                a cycle ended
   //   { type: 'routine' }                          the run finished
   tick(entries) {
@@ -203,7 +213,7 @@ export class IntervalTimer {
     const sw = this.stopwatch;
     if (this.cyclesLeft > 0) {
       if (this.index < entries.length) {
-        const dueMs = this.#dueMs(entries);
+        const dueMs = this.dueMs(entries);
         const atMs = sw.ms();
         if (atMs >= dueMs) {
           if (this.now() >= this.lastFinishAt + MIN_FINISH_GAP_MS) {
@@ -227,6 +237,7 @@ export class IntervalTimer {
               type: 'beep',
               index: this.index,
               left: Math.round((dueMs - beepMs) / 1000),
+              beepMs,
               atMs,
             });
           }
@@ -270,7 +281,7 @@ export class IntervalTimer {
   nextDueIn(entries) {
     if (!this.ticking) return null;
     if (this.cyclesLeft <= 0 || this.index >= entries.length) return 0;
-    const dueMs = this.#dueMs(entries);
+    const dueMs = this.dueMs(entries);
     const atMs = this.stopwatch.ms();
     const left = dueMs - atMs;
     if (left <= 0) return Math.max(0, this.lastFinishAt + MIN_FINISH_GAP_MS - this.now());
@@ -315,7 +326,7 @@ export class IntervalTimer {
     const atMs = this.stopwatch.ms();
     return {
       index: this.index,
-      leftMs: Math.max(0, this.#dueMs(entries) - atMs),
+      leftMs: Math.max(0, this.dueMs(entries) - atMs),
       intoMs: Math.max(0, atMs - this.startMs),
       lengthMs: this.entryLengthMs(entries),
     };

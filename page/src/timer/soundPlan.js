@@ -6,13 +6,18 @@
 // sample. So every sound of the running entry (its count-in beeps, its finish
 // tone, the spoken cue after it, "Mitad") is scheduled once it is LEAD_MS
 // away: `nextWakeIn` tells the ticker when that is, `plan` schedules what has
-// come that near. Each sound has a key naming it within the run (cycle,
-// entry, what), so it is started once: the model's own event at the finish
-// or beep then finds it scheduled and starts nothing, and starts it at once
-// only when it was not (a page stalled past the moment, an entry of 0:00).
+// come that near. Each sound has a key naming it within the run (what,
+// cycle, entry, moment), so it is started once: the model's own event at the
+// finish or beep then finds it scheduled and starts nothing, and starts it at
+// once only when it was not (a page stalled past the moment, an entry of 0:00,
+// a skip). When the running entry finishes and when its beeps come are the
+// model's (`dueMs`, `beepTimes`), the same the tick goes by.
 //
-// Pause, Reset, a changed board or switch cancel the sounds not yet begun
-// (`cancel`), which are planned again from the model's new state.
+// Pause, Reset, Next, +30 s, Previous, a changed board or switch cancel the
+// sounds not yet begun (`cancel`, on the runner's change), which are planned
+// again from the model's new state: an extended entry's beeps, tone and the
+// next entry's cue at their new moments, a restarted one's from its new
+// start, a skipped one's tone at the skip and never at its old moment.
 //
 // `voice` is the spoken coach (or null): { mode() 'tonos' | 'voz' | 'ambos',
 // half() whether "Mitad" is said, audio(text) its decoded audio or null when
@@ -30,6 +35,12 @@ export const LEAD_MS = 500;
 export const SLACK_MS = 50;
 // The spoken cue starts this long after the finish tone has sounded.
 export const CUE_GAP_MS = 60;
+// A finish tone or cue of the same entry already planned this close to a new
+// moment is that moment's sound. Next pressed just as the finish came: the
+// audio clock may have begun the tone a few tens of ms before the page's
+// clock reached the finish, so the skip's finish falls a little earlier than
+// the tone that can no longer be cancelled.
+export const SAME_FINISH_MS = 150;
 // Keys of sounds this long past are forgotten.
 const FORGET_MS = 60_000;
 
@@ -50,9 +61,17 @@ function cueDelay(mode, tone) {
   return mode === 'ambos' ? patternMs(tone) + CUE_GAP_MS : 0;
 }
 
+// A sound's key: what it is (t tone, v cue, b beep, h "Mitad"), the cycle
+// (counted by the cycles left), the entry, and its moment in the cycle's
+// stopwatch time (for a tone or cue, the finish it follows). Next, +30 s and
+// Previous move moments, so a sound at its new moment is a new sound, and one
+// that has already begun at its old moment does not stand in for it.
+const keyOf = (what, cyclesLeft, index, atMs) =>
+  `${what}${cyclesLeft}:${index}@${Math.round(atMs)}`;
+
 // The sounds still to come in the running entry, each
 // { key, inMs, tone } or { key, inMs, text }, `inMs` from now; none unless
-// the routine runs.
+// the routine runs. Its start, finish and count-in beeps are the model's.
 export function upcomingSounds(model, entries, voice = null) {
   if (model.phase !== 'running' || model.stopwatch.isPaused) return [];
   if (model.cyclesLeft <= 0 || model.index >= entries.length) return [];
@@ -60,30 +79,26 @@ export function upcomingSounds(model, entries, voice = null) {
   const c = model.cyclesLeft;
   const i = model.index;
   const atMs = model.stopwatch.ms();
-  const entryMs = durationMs(entries[i]);
-  const dueMs = model.doneMs + entryMs;
+  const { startMs } = model;
+  const dueMs = model.dueMs(entries);
   const out = [];
   const add = (key, whenMs, what) => {
     if (whenMs >= atMs) out.push({ key, inMs: whenMs - atMs, ...what });
   };
   const cycles = model.cycleCount ?? c;
-  if (mode !== 'tonos' && i === 0 && model.doneMs === 0 && c === cycles && atMs < LEAD_MS) {
+  if (mode !== 'tonos' && i === 0 && startMs === 0 && c === cycles && atMs < LEAD_MS) {
     add('start', atMs, { text: startPhrase(entries, cycles) });
   }
-  if (model.countIn) {
-    for (let k = 3; k >= 1; k -= 1) {
-      const t = dueMs - k * 1000;
-      if (t > model.doneMs && t > model.lastBeepMs) add(`b${c}:${i}:${k}`, t, { tone: 'beep' });
-    }
-  }
+  for (const t of model.beepTimes(entries)) add(keyOf('b', c, i, t), t, { tone: 'beep' });
   if (mode !== 'tonos' && voice.half() && saysHalf(entries[i])) {
-    add(`h${c}:${i}`, model.doneMs + entryMs / 2, { text: HALF_PHRASE });
+    const halfMs = startMs + durationMs(entries[i]) / 2;
+    add(keyOf('h', c, i, halfMs), halfMs, { text: HALF_PHRASE });
   }
   const tone = finishTone(model, entries, i);
-  if (mode !== 'voz') add(`t${c}:${i}`, dueMs, { tone });
+  if (mode !== 'voz') add(keyOf('t', c, i, dueMs), dueMs, { tone });
   if (mode !== 'tonos') {
     const text = finishPhrase(entries, i, cycleOf(model), cycles);
-    add(`v${c}:${i}`, dueMs + cueDelay(mode, tone), { text });
+    add(keyOf('v', c, i, dueMs), dueMs + cueDelay(mode, tone), { text });
   }
   return out;
 }
@@ -110,6 +125,17 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
     return true;
   }
 
+  // Whether the sound `key`, heard at `at` (page clock), is already planned.
+  function covered(key, at) {
+    if (scheduled.has(key)) return true;
+    if (key[0] !== 't' && key[0] !== 'v') return false;
+    const entry = key.slice(0, key.indexOf('@') + 1);
+    for (const [other, s] of scheduled) {
+      if (other.startsWith(entry) && Math.abs(s.at - at) < SAME_FINISH_MS) return true;
+    }
+    return false;
+  }
+
   function forgetOld() {
     const t = now();
     for (const [key, { at }] of scheduled) if (t - at > FORGET_MS) scheduled.delete(key);
@@ -122,7 +148,7 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
       forgetOld();
       const t = now();
       for (const item of upcomingSounds(model, entries, voice)) {
-        if (item.inMs > LEAD_MS + SLACK_MS || scheduled.has(item.key)) continue;
+        if (item.inMs > LEAD_MS + SLACK_MS || covered(item.key, t + item.inMs)) continue;
         start(item.key, item, t + item.inMs, item.inMs <= 0);
       }
     },
@@ -131,8 +157,9 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
     nextWakeIn(model, entries) {
       if (!ahead) return null;
       let wait = null;
+      const t = now();
       for (const item of upcomingSounds(model, entries, voice)) {
-        if (item.inMs <= LEAD_MS + SLACK_MS || scheduled.has(item.key)) continue;
+        if (item.inMs <= LEAD_MS + SLACK_MS || covered(item.key, t + item.inMs)) continue;
         wait = Math.min(wait ?? Infinity, item.inMs - LEAD_MS);
       }
       return wait;
@@ -141,8 +168,9 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
     // How long until the next sound not yet scheduled is heard; null when none.
     nextSoundIn(model, entries) {
       let next = null;
+      const t = now();
       for (const item of upcomingSounds(model, entries, voice)) {
-        if (!scheduled.has(item.key)) next = Math.min(next ?? Infinity, item.inMs);
+        if (!covered(item.key, t + item.inMs)) next = Math.min(next ?? Infinity, item.inMs);
       }
       return next;
     },
@@ -155,26 +183,27 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
       const c = model.cyclesLeft;
       const mode = modeOf(voice);
       if (event.type === 'beep') {
-        const key = `b${c}:${event.index}:${event.left}`;
+        const key = keyOf('b', c, event.index, event.beepMs);
         if (scheduled.has(key)) return 'scheduled';
         scheduled.set(key, { handle: null, at: now() });
         return sound.play('beep');
       }
       if (event.type !== 'entry') return undefined;
       let answer = 'none';
-      const toneKey = `t${c}:${event.index}`;
+      const toneKey = keyOf('t', c, event.index, event.dueMs);
       if (mode !== 'voz') {
-        if (scheduled.has(toneKey)) answer = 'scheduled';
+        if (covered(toneKey, now())) answer = 'scheduled';
         else {
           scheduled.set(toneKey, { handle: null, at: now() });
           answer = sound.play(event.tone);
         }
       }
-      const cueKey = `v${c}:${event.index}`;
-      if (ahead && mode !== 'tonos' && !scheduled.has(cueKey)) {
+      const cueKey = keyOf('v', c, event.index, event.dueMs);
+      const cueAt = now() + cueDelay(mode, event.tone);
+      if (ahead && mode !== 'tonos' && !covered(cueKey, cueAt)) {
         const cycles = model.cycleCount ?? c;
         const text = finishPhrase(entries, event.index, cycleOf(model), cycles);
-        start(cueKey, { text }, now() + cueDelay(mode, event.tone), true);
+        start(cueKey, { text }, cueAt, true);
       }
       return answer;
     },
