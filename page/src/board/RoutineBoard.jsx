@@ -1,8 +1,9 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { EntryCard } from './EntryCard.jsx';
+import { t } from '../i18n.js';
 
-const BOARD_NAME = 'Rutina';
-const CARD_HINT = 'Alt+Flecha arriba o abajo: mover; Suprimir: quitar';
+const BOARD_NAME = t('Rutina');
+const CARD_HINT = t('Alt+Flecha arriba o abajo: mover; Suprimir: quitar');
 
 // The drop area holding the routine's entry cards. Any drag may hover it; the
 // shell decides whether a drop adds an entry. For the keyboard it is a list

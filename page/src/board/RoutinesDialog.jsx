@@ -4,6 +4,7 @@ import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 import { TEMPLATES } from './templates.js';
+import { t } from '../i18n.js';
 
 // "Rutinas": save the board under a name, load or delete a saved routine,
 // choose each routine's music from the account's playlists, or put a template
@@ -42,18 +43,18 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
         onSubmit={handleSave}
         onClose={onClose}
       >
-        <h2 id="routines-title">Rutinas</h2>
+        <h2 id="routines-title">{t('Rutinas')}</h2>
         <div class="routines-save">
-          <label for="routine-name">Guardar el tablero como</label>
+          <label for="routine-name">{t('Guardar el tablero como')}</label>
           <div>
             <NameField id="routine-name" value={name} onInput={setName} />
             <button type="submit" class="btn-save-routine">
-              Guardar
+              {t('Guardar')}
             </button>
           </div>
         </div>
         {kept.routines.length === 0 ? (
-          <p class="no-routines">No hay rutinas guardadas</p>
+          <p class="no-routines">{t('No hay rutinas guardadas')}</p>
         ) : (
           <ul class="routine-list">
             {kept.routines.map((routine) => (
@@ -63,18 +64,18 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
                 <button
                   type="button"
                   class="btn-load-routine"
-                  aria-label={`Cargar ${routine.name}`}
+                  aria-label={t('Cargar {name}', { name: routine.name })}
                   onClick={() => answer(kept.load(routine.name)) && onClose()}
                 >
-                  Cargar
+                  {t('Cargar')}
                 </button>
                 <button
                   type="button"
                   class="btn-delete-routine"
-                  aria-label={`Eliminar ${routine.name}`}
+                  aria-label={t('Eliminar {name}', { name: routine.name })}
                   onClick={() => answer(kept.remove(routine.name))}
                 >
-                  Eliminar
+                  {t('Eliminar')}
                 </button>
                 <RoutineMusic
                   routine={routine}
@@ -87,20 +88,20 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
         )}
         {kept.routines.length > 0 && !token && (
           <p class="routines-music-note">
-            Inicie sesión en Spotify para elegir la música de cada rutina.
+            {t('Inicie sesión en Spotify para elegir la música de cada rutina.')}
           </p>
         )}
         {kept.routines.length > 0 && token && browser.playlistsNote && (
           <p class="routines-music-note">{browser.playlistsNote}</p>
         )}
-        <h3 class="templates-title">Plantillas</h3>
+        <h3 class="templates-title">{t('Plantillas')}</h3>
         <ul class="template-list">
           {TEMPLATES.map((template) => (
             <li key={template.name}>
               <button
                 type="button"
                 class="btn-template"
-                aria-label={`Cargar la plantilla ${template.name}`}
+                aria-label={t('Cargar la plantilla {name}', { name: template.name })}
                 onClick={() => answer(onTemplate(template)) && onClose()}
               >
                 {template.name}
@@ -117,8 +118,13 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
 
 export function RoutinesButton({ onOpen }) {
   return (
-    <button type="button" class="btn-routines" title="Guardar y cargar rutinas" onClick={onOpen}>
-      Rutinas
+    <button
+      type="button"
+      class="btn-routines"
+      title={t('Guardar y cargar rutinas')}
+      onClick={onOpen}
+    >
+      {t('Rutinas')}
     </button>
   );
 }

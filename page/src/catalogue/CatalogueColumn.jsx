@@ -2,7 +2,7 @@ import { IconListPlus } from '../icons/icons.jsx';
 import { t } from '../i18n.js';
 
 const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
-const ADD_HINT = 'Intro o Espacio: añadir al final de la rutina';
+const ADD_HINT = t('Intro o Espacio: añadir al final de la rutina');
 
 // The catalogue column: the " Nuevo Item" button and the list of items,
 // drawn by position. The item being dragged over the trash is highlighted.
@@ -28,7 +28,7 @@ export function CatalogueColumn({
   }
 
   return (
-    <section aria-label="Catálogo">
+    <section aria-label={t('Catálogo')}>
       <div class="catalogue-actions">
         <button type="button" class="btn-new-item" onClick={onNewItem}>
           <IconListPlus /> {t('Nuevo Item')}

@@ -1,7 +1,8 @@
 import { useSubscription } from '../shell/useSubscription.js';
 import { MAX_RATE, MIN_RATE } from './settings.js';
+import { t } from '../i18n.js';
 
-const LABELS = { tonos: 'Tonos', voz: 'Voz', ambos: 'Ambos' };
+const LABELS = { tonos: t('Tonos'), voz: t('Voz'), ambos: t('Ambos') };
 
 // "Voz" beside the count-in switch: what marks each change (tones, the
 // spoken coach, or both) and how fast the coach speaks. Without a Spanish
@@ -11,11 +12,11 @@ export function VoiceSetting({ coach }) {
   const available = coach.available !== false;
   return (
     <div class="voice-setting">
-      <label for="voice-mode">Voz</label>{' '}
+      <label for="voice-mode">{t('Voz')}</label>{' '}
       <select
         id="voice-mode"
         value={setting.mode}
-        title="Qué marca cada cambio: tonos, la voz o ambos"
+        title={t('Qué marca cada cambio: tonos, la voz o ambos')}
         onChange={(e) => coach.set({ mode: e.currentTarget.value })}
       >
         {Object.entries(LABELS).map(([value, label]) => (
@@ -24,8 +25,8 @@ export function VoiceSetting({ coach }) {
           </option>
         ))}
       </select>{' '}
-      <label class="voice-rate" title="Velocidad de la voz (palabras por minuto)">
-        Velocidad{' '}
+      <label class="voice-rate" title={t('Velocidad de la voz (palabras por minuto)')}>
+        {t('Velocidad')}{' '}
         <input
           id="voice-rate"
           type="range"

@@ -14,10 +14,12 @@
 import { createAnnouncer } from '../shell/announcer.js';
 import { routinePhrases } from './phrases.js';
 import { readVoice, writeVoice } from './settings.js';
+import { t } from '../i18n.js';
 
 export const PREPARE_DELAY_MS = 400;
-export const NOTE_NO_VOICE =
-  'No hay una voz en español instalada (espeak-ng-data): la rutina se marca solo con tonos.';
+export const NOTE_NO_VOICE = t(
+  'No hay una voz en español instalada (espeak-ng-data): la rutina se marca solo con tonos.',
+);
 const VOICES = ['es', 'es-419'];
 
 function bytesOf(base64url) {

@@ -1,6 +1,8 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useSubscription } from '../shell/useSubscription.js';
 import { gymViewFor } from './view.js';
+import { t } from '../i18n.js';
+import { captionText } from '../timer/TimerControls.jsx';
 
 // The gym view: a full-window view readable from a few metres, over the page.
 // It redraws with the timer's announcements and with its once-a-second display
@@ -27,43 +29,43 @@ export function GymView({ owner, entries, onClose }) {
       tabIndex={-1}
       class={`gym gym-${view.tone}`}
       role="region"
-      aria-label="Vista gimnasio"
+      aria-label={t('Vista gimnasio')}
     >
       <div class="gym-top">
         <span class="gym-cycle">{view.cycle}</span>
-        <button type="button" class="gym-close" title="Salir (Esc o F11)" onClick={onClose}>
-          Salir
+        <button type="button" class="gym-close" title={t('Salir (Esc o F11)')} onClick={onClose}>
+          {t('Salir')}
         </button>
       </div>
       <div class="gym-name">{view.name}</div>
       <div class="gym-time" aria-live="off">
         {view.time}
       </div>
-      <div class="gym-next">{view.next ? `Después: ${view.next}` : ' '}</div>
+      <div class="gym-next">{view.next ? t('Después: {name}', { name: view.next }) : ' '}</div>
       <div class="gym-buttons">
         <button
           type="button"
           disabled={!model.firstButtonEnabled(count)}
           onClick={() => owner.pressFirst()}
         >
-          {model.buttonsEnabled(count) ? model.caption : 'Play'}
+          {captionText(model.buttonsEnabled(count) ? model.caption : 'Play')}
         </button>
         <button
           type="button"
           disabled={!model.buttonsEnabled(count)}
           onClick={() => owner.pressReset()}
         >
-          Reset
+          {t('Reset')}
         </button>
         <button type="button" disabled={!model.canMove(entries)} onClick={() => owner.pressNext()}>
-          Siguiente
+          {t('Siguiente')}
         </button>
         <button
           type="button"
           disabled={!model.canMove(entries)}
           onClick={() => owner.pressExtend()}
         >
-          +30 s
+          {t('+30 s')}
         </button>
       </div>
     </div>

@@ -5,6 +5,7 @@
 
 import { durationMs } from '../timer/fields.js';
 import { twoDigits } from '../shell/format.js';
+import { t, tn } from '../i18n.js';
 
 export const LAST_SECONDS_MS = 3_000;
 
@@ -35,18 +36,18 @@ export function gymViewFor(model, entries) {
       time: leftText(current.leftMs),
       name: String(entries[current.index].name).trim(),
       next: nextName(model, entries, current.index),
-      cycle: `Ciclo ${total - model.cyclesLeft + 1} de ${total}`,
+      cycle: t('Ciclo {number} de {count}', { number: total - model.cyclesLeft + 1, count: total }),
     };
   }
   if (model.phase === 'finished') {
-    return { tone: 'finished', time: '0:00', name: 'Rutina terminada', next: null, cycle: '' };
+    return { tone: 'finished', time: '0:00', name: t('Rutina terminada'), next: null, cycle: '' };
   }
   const first = entries[0];
   return {
     tone: 'idle',
     time: leftText(first ? durationMs(first) : 0),
-    name: first ? String(first.name).trim() : 'Tablero vacío',
+    name: first ? String(first.name).trim() : t('Tablero vacío'),
     next: entries.length > 1 ? entries[1].name : null,
-    cycle: total > 0 ? `${total} ${total === 1 ? 'ciclo' : 'ciclos'}` : '',
+    cycle: total > 0 ? tn('{n} ciclo', '{n} ciclos', total) : '',
   };
 }

@@ -11,8 +11,10 @@
 // is a new track number, so a restarted entry is a new track too.
 
 import { durationMs } from '../timer/fields.js';
+import { t } from '../i18n.js';
 
-export const NO_ROUTINE_NAME = 'Sin nombre';
+// Shown by the desktop, so in the language shown (the status words are MPRIS's own).
+export const NO_ROUTINE_NAME = t('Sin nombre');
 
 const STATUS = { running: 'Playing', paused: 'Paused' };
 

@@ -9,7 +9,7 @@ export function DevicePicker({ devices, onClose, onChoose }) {
       <button
         type="button"
         class="device-close"
-        aria-label="Cerrar los dispositivos"
+        aria-label={t('Cerrar los dispositivos')}
         onClick={onClose}
       >
         X

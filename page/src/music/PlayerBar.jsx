@@ -51,7 +51,7 @@ export function PlayerBar({ music }) {
               <input
                 type="range"
                 class="timeline-slider"
-                aria-label="Posición"
+                aria-label={t('Posición')}
                 aria-valuetext={formatTime(bar.position)}
                 min="0"
                 max={bar.duration}
@@ -64,7 +64,7 @@ export function PlayerBar({ music }) {
                 <input
                   type="range"
                   class="volume-slider"
-                  aria-label="Volumen"
+                  aria-label={t('Volumen')}
                   min="0"
                   max="100"
                   value={volumeValue(bar.volume)}

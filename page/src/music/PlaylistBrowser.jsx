@@ -6,7 +6,7 @@ export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onP
   if (browser.playlistsOpen) {
     return (
       <section id="playlist-option">
-        <button type="button" aria-label="Cerrar las listas" onClick={onToggle}>
+        <button type="button" aria-label={t('Cerrar las listas')} onClick={onToggle}>
           X
         </button>
         {browser.playlistsNote && <p class="music-note">{browser.playlistsNote}</p>}

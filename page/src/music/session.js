@@ -19,7 +19,9 @@ import { t } from '../i18n.js';
 
 export const CANCELLED = 'Sign-in cancelled';
 
-export const ALERT_LOGIN_OK = 'Login Successful!';
+// The sign-in alerts are English in the Spanish interface too; the error shown
+// after "Login Failed: " is the native side's own text and stays as given.
+export const ALERT_LOGIN_OK = t('Login Successful!');
 export const ALERT_NO_CLIENT_ID = t(
   'Falta el identificador de cliente de Spotify (client id). Registre su propia aplicación en el panel de ' +
     'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
@@ -100,7 +102,8 @@ const LOGIN_HINTS = [
 
 export function loginFailedText(text) {
   const hint = LOGIN_HINTS.find(([pattern]) => pattern.test(text))?.[1];
-  return hint ? `Login Failed: ${text}\n\n${hint}` : `Login Failed: ${text}`;
+  const failed = t('Login Failed: {error}', { error: text });
+  return hint ? `${failed}\n\n${hint}` : failed;
 }
 
 // The session's state and operations. `setToken(token, previous)` is told

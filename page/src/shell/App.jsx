@@ -60,7 +60,7 @@ const coach = createCoach({
   invoke,
   decode: (bytes) => sound.context().decodeAudioData(bytes),
   storage: window.localStorage,
-  tell: (text) => notes.show(text, { title: 'Voz' }),
+  tell: (text) => notes.show(text, { title: t('Voz') }),
 });
 
 // The page's root: holds the page-wide state, hands each part its values and

@@ -1,4 +1,6 @@
 // Maker link and version, at the bottom of the page.
+import { t } from '../i18n.js';
+
 export const MAKER_SITE = 'https://brevantis.example/';
 export const VERSION = '2.2.5';
 
@@ -10,7 +12,7 @@ export function Footer() {
           Brevantis
         </a>
       </div>
-      <div class="footer-version">Version: {VERSION}</div>
+      <div class="footer-version">{t('Version: {version}', { version: VERSION })}</div>
     </footer>
   );
 }

@@ -1,24 +1,26 @@
 // What the page's live region says (LiveRegion.jsx): the run's changes as a
 // screen reader should hear them, and the board's keyboard actions. Plain
 // functions of the timer's events and the board's entries; every text is in
-// LIVE_TEXT.
+// LIVE_TEXT, in the language shown.
 import { durationMs } from '../timer/fields.js';
+import { t, tn } from '../i18n.js';
 
 export const LIVE_TEXT = {
-  seconds: (n) => (n === 1 ? '1 segundo' : `${n} segundos`),
-  minutes: (n) => (n === 1 ? '1 minuto' : `${n} minutos`),
-  minutesAndSeconds: (minutes, seconds) => `${minutes} y ${seconds}`,
-  entry: (name, duration) => `${name}, ${duration}`,
-  entryLeft: (name, duration) => `${name}, quedan ${duration}`,
-  cycle: (number, count) => `Ciclo ${number} de ${count}`,
-  finished: 'Rutina terminada',
-  paused: 'En pausa',
-  reset: 'Rutina reiniciada',
-  added: (name) => `${name}, añadido a la rutina`,
-  addRefused: 'No se puede añadir un item mientras el temporizador está en ejecución',
-  moved: (name, position, count) => `${name}, posición ${position} de ${count}`,
-  removed: (name) => `${name}, quitado de la rutina`,
-  note: (title, text) => `${title}: ${text}`,
+  seconds: (n) => tn('{n} segundo', '{n} segundos', n),
+  minutes: (n) => tn('{n} minuto', '{n} minutos', n),
+  minutesAndSeconds: (minutes, seconds) => t('{minutes} y {seconds}', { minutes, seconds }),
+  entry: (name, duration) => t('{name}, {duration}', { name, duration }),
+  entryLeft: (name, duration) => t('{name}, quedan {duration}', { name, duration }),
+  cycle: (number, count) => t('Ciclo {number} de {count}', { number, count }),
+  finished: t('Rutina terminada'),
+  paused: t('En pausa'),
+  reset: t('Rutina reiniciada'),
+  added: (name) => t('{name}, añadido a la rutina', { name }),
+  addRefused: t('No se puede añadir un item mientras el temporizador está en ejecución'),
+  moved: (name, position, count) =>
+    t('{name}, posición {position} de {count}', { name, position, count }),
+  removed: (name) => t('{name}, quitado de la rutina', { name }),
+  note: (title, text) => t('{title}: {text}', { title, text }),
 };
 
 // "30 segundos", "1 minuto", "2 minutos y 5 segundos": whole seconds, rounded up.

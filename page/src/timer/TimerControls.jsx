@@ -1,4 +1,11 @@
 import { TimeDisplay } from './TimeDisplay.jsx';
+import { t } from '../i18n.js';
+
+// The first timer button's text for the timer's caption ("Play" or "Pause",
+// the action its next press runs). Both words are the Spanish interface's own.
+export function captionText(caption) {
+  return caption === 'Pause' ? t('Pause') : t('Play');
+}
 
 // The time caption and display, the cycle field with the count-in switch, and
 // the button group: Play or Pause, Reset, "Siguiente" and "+30 s" (active while
@@ -24,14 +31,14 @@ export function TimerControls({
   return (
     <>
       <div class="label-time">
-        <label>Tiempo</label>
+        <label>{t('Tiempo')}</label>
       </div>
       <div class="time">
         <TimeDisplay feed={display} />
       </div>
       <div id="container-control-time">
         <div class="cycle">
-          <label for="cycle-field">Ciclo</label>{' '}
+          <label for="cycle-field">{t('Ciclo')}</label>{' '}
           <input
             id="cycle-field"
             type="number"
@@ -41,14 +48,17 @@ export function TimerControls({
             disabled={!timer.cycleFieldEnabled}
             onInput={(e) => onCycleInput(e.currentTarget.value)}
           />
-          <label class="count-in" title="Tres pitidos en los últimos tres segundos de cada item">
+          <label
+            class="count-in"
+            title={t('Tres pitidos en los últimos tres segundos de cada item')}
+          >
             <input
               id="count-in"
               type="checkbox"
               checked={timer.countIn}
               onChange={(e) => onCountIn(e.currentTarget.checked)}
             />
-            Cuenta regresiva
+            {t('Cuenta regresiva')}
           </label>
         </div>
         {onGymView && (
@@ -56,58 +66,58 @@ export function TimerControls({
             type="button"
             id="btn-gym"
             class="btn-gym"
-            title="Vista de gimnasio, legible de lejos (F11)"
+            title={t('Vista de gimnasio, legible de lejos (F11)')}
             aria-keyshortcuts="F11"
             onClick={onGymView}
           >
-            Vista gimnasio
+            {t('Vista gimnasio')}
           </button>
         )}
         <div class="setbuttons">
           <button
             type="button"
             id="btn-play"
-            title="Reproducir o pausar (Espacio)"
+            title={t('Reproducir o pausar (Espacio)')}
             aria-keyshortcuts="Space"
             disabled={!timer.firstButtonEnabled(entryCount)}
             onClick={onFirst}
           >
-            {enabled ? timer.caption : 'Play'}
+            {captionText(enabled ? timer.caption : 'Play')}
           </button>
           <button
             type="button"
             id="btn-reset"
-            title="Reiniciar (R)"
+            title={t('Reiniciar (R)')}
             aria-keyshortcuts="R"
             disabled={!enabled}
             onClick={onReset}
           >
-            Reset
+            {t('Reset')}
           </button>
           <button
             type="button"
             id="btn-next"
-            title="Pasar al siguiente item (N)"
+            title={t('Pasar al siguiente item (N)')}
             aria-keyshortcuts="N"
             disabled={!canMove}
             onClick={onNext}
           >
-            Siguiente
+            {t('Siguiente')}
           </button>
           <button
             type="button"
             id="btn-extend"
-            title="30 segundos más para este item (+)"
-            aria-label="30 segundos más"
+            title={t('30 segundos más para este item (+)')}
+            aria-label={t('30 segundos más')}
             aria-keyshortcuts="+"
             disabled={!canMove}
             onClick={onExtend}
           >
-            +30 s
+            {t('+30 s')}
           </button>
           {entryCount > 0 && (
             <button type="button" class="btn-clear-all" onClick={onClearAll}>
-              <label>Borrar Todo</label>
+              <label>{t('Borrar Todo')}</label>
             </button>
           )}
           {trash}

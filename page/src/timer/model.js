@@ -26,6 +26,7 @@
 
 import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/stopwatch.js';
 import { durationMs, hasEmptyField, parseCycleText } from './fields.js';
+import { t } from '../i18n.js';
 
 export const TICK_MS = 50;
 export const MIN_FINISH_GAP_MS = 50;
@@ -36,8 +37,9 @@ export const IDLE_BORDER = 'transparent';
 export const EXTEND_MS = 30_000;
 // Going back within this long of an entry's start goes to the entry before.
 export const JUST_STARTED_MS = 3_000;
-export const ALERT_EMPTY_FIELDS =
-  'Por favor, complete todos los campos de tiempo antes de continuar.';
+export const ALERT_EMPTY_FIELDS = t(
+  'Por favor, complete todos los campos de tiempo antes de continuar.',
+);
 
 // Phases: idle -> running <-> paused -> finished -> (Reset) idle.
 export class IntervalTimer {

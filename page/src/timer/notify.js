@@ -5,6 +5,7 @@
 
 import { APP_NAME, windowTitle } from './title.js';
 import { durationMs } from './fields.js';
+import { t, tn } from '../i18n.js';
 
 const TAG = 'corvane-timer';
 const clean = (name) => String(name).trim();
@@ -15,9 +16,9 @@ export function notificationFor(event, entries, cyclesLeft) {
   if (event.type !== 'entry') return null;
   const done = entries[event.index];
   if (!done) return null;
-  const finished = `Terminó ${clean(done.name)}.`;
+  const finished = t('Terminó {name}.', { name: clean(done.name) });
   if (event.tone === 'routine')
-    return { title: 'Rutina terminada', body: `${finished} ¡Buen trabajo!` };
+    return { title: t('Rutina terminada'), body: `${finished} ${t('¡Buen trabajo!')}` };
   const nextIndex = event.tone === 'cycle' ? 0 : event.index + 1;
   const next = entries[nextIndex];
   if (!next) return null;
@@ -25,11 +26,11 @@ export function notificationFor(event, entries, cyclesLeft) {
   if (event.tone === 'cycle') {
     const left = cyclesLeft - 1;
     return {
-      title: `Ciclo terminado: ${left === 1 ? 'queda 1 ciclo' : `quedan ${left} ciclos`}`,
-      body: `${finished} Sigue: ${upcoming}`,
+      title: tn('Ciclo terminado: queda {n} ciclo', 'Ciclo terminado: quedan {n} ciclos', left),
+      body: `${finished} ${t('Sigue: {next}', { next: upcoming })}`,
     };
   }
-  return { title: `Sigue: ${upcoming}`, body: finished };
+  return { title: t('Sigue: {next}', { next: upcoming }), body: finished };
 }
 
 // Shows the notifications for `events` when the page is hidden. Never throws.

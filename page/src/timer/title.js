@@ -3,6 +3,7 @@
 // the task bar; otherwise it is the application's name.
 
 import { twoDigits } from '../shell/format.js';
+import { t } from '../i18n.js';
 
 export const APP_NAME = 'Corvane';
 
@@ -22,10 +23,10 @@ export function windowTitle(name, leftMs) {
 // What the window says when the person comes back to a routine that paused
 // because the machine went to sleep: where it stopped, when it is known.
 export function sleepNoteText(current, entries) {
-  const where = current
-    ? ` en ${entryAndTimeLeft(entries[current.index].name, current.leftMs)}`
-    : '';
-  return `El equipo se suspendió durante la rutina: quedó en pausa${where}.`;
+  if (!current) return t('El equipo se suspendió durante la rutina: quedó en pausa.');
+  return t('El equipo se suspendió durante la rutina: quedó en pausa en {where}.', {
+    where: entryAndTimeLeft(entries[current.index].name, current.leftMs),
+  });
 }
 
 // The title for the timer's state: `current` is IntervalTimer.current(entries).
