@@ -106,3 +106,26 @@ export function memoryKiB(pid) {
   const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
   return { rss: kib(rollup, 'Rss'), pss: kib(rollup, 'Pss'), peakRss: kib(status, 'VmHWM') };
 }
+
+// Context switches of every thread of the process so far (voluntary and not): each
+// is a thread waking (or being put to sleep), so their count over an interval
+// at rest counts the wake-ups; 0 once it is gone.
+export function contextSwitches(pid) {
+  let total = 0;
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return 0;
+  }
+  for (const task of tasks) {
+    try {
+      const status = readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm))
+        total += Number(m[1]);
+    } catch {
+      // the thread ended
+    }
+  }
+  return total;
+}
