@@ -11,7 +11,15 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
-import { contextSwitches, cpuMs, median, memoryKiB, processTree, sleep } from './lib/measure.mjs';
+import {
+  contextSwitches,
+  cpuMs,
+  cpuMsFine,
+  median,
+  memoryKiB,
+  processTree,
+  sleep,
+} from './lib/measure.mjs';
 
 const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
 const runs = Number(process.argv[6] ?? 5);
@@ -132,16 +140,19 @@ async function startOnce(program) {
   const rest = {};
   if (idleMs > 0) {
     const cpuOfTree = () => processTree(figures.pid).reduce((sum, pid) => sum + cpuMs(pid), 0);
+    const cpuOfTreeFine = () =>
+      processTree(figures.pid).reduce((sum, pid) => sum + cpuMsFine(pid), 0);
     await sleep(exec + firstMs - performance.now());
     const switchesOfTree = () =>
       processTree(figures.pid).reduce((sum, pid) => sum + contextSwitches(pid), 0);
     const first = cpuOfTree();
+    const firstFine = cpuOfTreeFine();
     const switches = switchesOfTree();
     const from = performance.now();
     rest.cpuFirst = (100 * first) / (from - exec);
     await sleep(idleMs);
     const span = performance.now() - from;
-    rest.cpuIdle = (100 * (cpuOfTree() - first)) / span;
+    rest.cpuIdle = (100 * (cpuOfTreeFine() - firstFine)) / span;
     rest.wakeups = ((switchesOfTree() - switches) * 1000) / span;
   }
   await endTree(figures.pid);

@@ -129,3 +129,25 @@ export function contextSwitches(pid) {
   }
   return total;
 }
+
+// CPU time (user + system) every thread of the process has used so far, in ms, to
+// the nanosecond the scheduler keeps (/proc/PID/task/*/schedstat), where
+// /proc/PID/stat counts whole clock ticks (10 ms): for the small figures at rest.
+// Threads that have ended are not counted; 0 once it is gone.
+export function cpuMsFine(pid) {
+  let total = 0;
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return 0;
+  }
+  for (const task of tasks) {
+    try {
+      total += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+    } catch {
+      // the thread ended
+    }
+  }
+  return total / 1e6;
+}
