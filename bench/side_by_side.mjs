@@ -14,11 +14,12 @@ import { createRequire } from 'node:module';
 import {
   contextSwitches,
   cpuMs,
-  cpuMsFine,
   median,
   memoryKiB,
   processTree,
   sleep,
+  threadCpuMs,
+  threadCpuSpent,
 } from './lib/measure.mjs';
 
 const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
@@ -140,19 +141,19 @@ async function startOnce(program) {
   const rest = {};
   if (idleMs > 0) {
     const cpuOfTree = () => processTree(figures.pid).reduce((sum, pid) => sum + cpuMs(pid), 0);
-    const cpuOfTreeFine = () =>
-      processTree(figures.pid).reduce((sum, pid) => sum + cpuMsFine(pid), 0);
+    const threadsOfTree = () =>
+      new Map(processTree(figures.pid).flatMap((pid) => [...threadCpuMs(pid)]));
     await sleep(exec + firstMs - performance.now());
     const switchesOfTree = () =>
       processTree(figures.pid).reduce((sum, pid) => sum + contextSwitches(pid), 0);
     const first = cpuOfTree();
-    const firstFine = cpuOfTreeFine();
+    const threads = threadsOfTree();
     const switches = switchesOfTree();
     const from = performance.now();
     rest.cpuFirst = (100 * first) / (from - exec);
     await sleep(idleMs);
     const span = performance.now() - from;
-    rest.cpuIdle = (100 * (cpuOfTreeFine() - firstFine)) / span;
+    rest.cpuIdle = (100 * threadCpuSpent(threads, threadsOfTree())) / span;
     rest.wakeups = ((switchesOfTree() - switches) * 1000) / span;
   }
   await endTree(figures.pid);

@@ -130,24 +130,33 @@ export function contextSwitches(pid) {
   return total;
 }
 
-// CPU time (user + system) every thread of the process has used so far, in ms, to
-// the nanosecond the scheduler keeps (/proc/PID/task/*/schedstat), where
-// /proc/PID/stat counts whole clock ticks (10 ms): for the small figures at rest.
-// Threads that have ended are not counted; 0 once it is gone.
-export function cpuMsFine(pid) {
-  let total = 0;
+// CPU time each thread of the process has used so far, in ms, to the nanosecond
+// the scheduler keeps (/proc/PID/task/*/schedstat), where /proc/PID/stat counts
+// whole clock ticks (10 ms): for the small figures at rest. A map from
+// "pid/thread" to ms; empty once the process is gone.
+export function threadCpuMs(pid) {
+  const times = new Map();
   let tasks = [];
   try {
     tasks = readdirSync(`/proc/${pid}/task`);
   } catch {
-    return 0;
+    return times;
   }
   for (const task of tasks) {
     try {
-      total += Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      const ns = Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      times.set(`${pid}/${task}`, ns / 1e6);
     } catch {
       // the thread ended
     }
   }
-  return total / 1e6;
+  return times;
+}
+
+// The CPU time (ms) threads used between two readings of threadCpuMs: threads
+// started in between count whole, threads that ended in between are missed.
+export function threadCpuSpent(before, after) {
+  let spent = 0;
+  for (const [key, ms] of after) spent += ms - (before.get(key) ?? 0);
+  return spent;
 }
