@@ -12,7 +12,6 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
 import {
-  contextSwitches,
   cpuMs,
   median,
   memoryKiB,
@@ -20,6 +19,7 @@ import {
   sleep,
   threadCpuMs,
   threadCpuSpent,
+  threadSwitches,
 } from './lib/measure.mjs';
 
 const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
@@ -145,7 +145,7 @@ async function startOnce(program) {
       new Map(processTree(figures.pid).flatMap((pid) => [...threadCpuMs(pid)]));
     await sleep(exec + firstMs - performance.now());
     const switchesOfTree = () =>
-      processTree(figures.pid).reduce((sum, pid) => sum + contextSwitches(pid), 0);
+      new Map(processTree(figures.pid).flatMap((pid) => [...threadSwitches(pid)]));
     const first = cpuOfTree();
     const threads = threadsOfTree();
     const switches = switchesOfTree();
@@ -154,7 +154,7 @@ async function startOnce(program) {
     await sleep(idleMs);
     const span = performance.now() - from;
     rest.cpuIdle = (100 * threadCpuSpent(threads, threadsOfTree())) / span;
-    rest.wakeups = ((switchesOfTree() - switches) * 1000) / span;
+    rest.wakeups = (threadCpuSpent(switches, switchesOfTree()) * 1000) / span;
   }
   await endTree(figures.pid);
   await rm(p.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });

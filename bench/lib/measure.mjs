@@ -107,27 +107,30 @@ export function memoryKiB(pid) {
   return { rss: kib(rollup, 'Rss'), pss: kib(rollup, 'Pss'), peakRss: kib(status, 'VmHWM') };
 }
 
-// Context switches of every thread of the process so far (voluntary and not): each
-// is a thread waking (or being put to sleep), so their count over an interval
-// at rest counts the wake-ups; 0 once it is gone.
-export function contextSwitches(pid) {
-  let total = 0;
+// Context switches of each thread of the process so far (voluntary and not),
+// as a map from "pid/thread" to the count: each is a thread waking (or being
+// put to sleep), so their growth over an interval at rest counts the wake-ups
+// (threadCpuSpent gives the growth). Empty once the process is gone.
+export function threadSwitches(pid) {
+  const counts = new Map();
   let tasks = [];
   try {
     tasks = readdirSync(`/proc/${pid}/task`);
   } catch {
-    return 0;
+    return counts;
   }
   for (const task of tasks) {
     try {
       const status = readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      let total = 0;
       for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm))
         total += Number(m[1]);
+      counts.set(`${pid}/${task}`, total);
     } catch {
       // the thread ended
     }
   }
-  return total;
+  return counts;
 }
 
 // CPU time each thread of the process has used so far, in ms, to the nanosecond
@@ -153,8 +156,9 @@ export function threadCpuMs(pid) {
   return times;
 }
 
-// The CPU time (ms) threads used between two readings of threadCpuMs: threads
-// started in between count whole, threads that ended in between are missed.
+// How much a per-thread figure (threadCpuMs, threadSwitches) grew between two
+// readings: threads started in between count whole, threads that ended in
+// between are missed.
 export function threadCpuSpent(before, after) {
   let spent = 0;
   for (const [key, ms] of after) spent += ms - (before.get(key) ?? 0);
