@@ -11,13 +11,26 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { createRequire } from 'node:module';
-import { cpuMs, median, memoryKiB, processTree, sleep } from './lib/measure.mjs';
+import {
+  cpuMs,
+  median,
+  memoryKiB,
+  processTree,
+  sleep,
+  threadCpuMs,
+  threadCpuSpent,
+  threadSwitches,
+} from './lib/measure.mjs';
 
 const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
 const runs = Number(process.argv[6] ?? 5);
 // Pixels are watched this long after the exec; memory is read at the end, once the
 // page has settled (a busy machine can take several seconds to draw it).
 const watchMs = Number(process.env.BENCH_WATCH_MS ?? 8000);
+// The CPU of the whole tree over the first 10 s from the exec, and at rest from
+// then on for BENCH_IDLE_MS (0 skips both).
+const idleMs = Number(process.env.BENCH_IDLE_MS ?? 20000);
+const firstMs = Math.max(10000, watchMs);
 const catalogue = 'Sentadillas;Flexiones;Plancha;Burpees;Zancadas';
 const require = createRequire(new URL('../tests/e2e/package.json', import.meta.url));
 const { Builder } = require('selenium-webdriver');
@@ -108,6 +121,7 @@ async function endTree(pid) {
 async function startOnce(program) {
   const p = await profile();
   const [command, ...args] = program.command(p);
+  const exec = performance.now();
   const output = await new Promise((resolve, reject) => {
     const child = spawn(pixelWatch, [String(watchMs), '--', command, ...args], {
       env: { ...p.env, ...program.env },
@@ -124,9 +138,27 @@ async function startOnce(program) {
   const figures = JSON.parse(output.trim().split('\n').pop());
   if (figures.pid === undefined) throw new Error(`pixel_watch said: ${output}`);
   const memory = memoryOf(processTree(figures.pid));
+  const rest = {};
+  if (idleMs > 0) {
+    const cpuOfTree = () => processTree(figures.pid).reduce((sum, pid) => sum + cpuMs(pid), 0);
+    const threadsOfTree = () =>
+      new Map(processTree(figures.pid).flatMap((pid) => [...threadCpuMs(pid)]));
+    await sleep(exec + firstMs - performance.now());
+    const switchesOfTree = () =>
+      new Map(processTree(figures.pid).flatMap((pid) => [...threadSwitches(pid)]));
+    const first = cpuOfTree();
+    const threads = threadsOfTree();
+    const switches = switchesOfTree();
+    const from = performance.now();
+    rest.cpuFirst = (100 * first) / (from - exec);
+    await sleep(idleMs);
+    const span = performance.now() - from;
+    rest.cpuIdle = (100 * threadCpuSpent(threads, threadsOfTree())) / span;
+    rest.wakeups = (threadCpuSpent(switches, switchesOfTree()) * 1000) / span;
+  }
   await endTree(figures.pid);
   await rm(p.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
-  return { ...figures, ...memory };
+  return { ...figures, ...memory, ...rest };
 }
 
 // Bridge figures through WebKitWebDriver: the page runs the calls and times them itself.
@@ -221,6 +253,26 @@ async function pageBytes(extension) {
   return { raw, brotli };
 }
 
+// The JavaScript the page loads before its first drawing: the script index.html
+// names and every chunk it imports statically (the rest is imported later).
+async function scriptBeforeFirstDrawing() {
+  const html = await readFile(path.join(dist, 'index.html'), 'utf8');
+  const seen = new Set();
+  const visit = async (name) => {
+    if (seen.has(name)) return;
+    seen.add(name);
+    const text = await readFile(path.join(dist, 'assets', name), 'utf8');
+    for (const m of text.matchAll(
+      /(?:^|[;}\s])(?:import|export)\s*(?:[\w*{}\s,$]*?from\s*)?["']\.\/([\w.-]+\.js)["']/g,
+    ))
+      await visit(m[1]);
+  };
+  for (const m of html.matchAll(/<script[^>]*src="\/assets\/([^"]+\.js)"/g)) await visit(m[1]);
+  let bytes = 0;
+  for (const name of seen) bytes += statSync(path.join(dist, 'assets', name)).size;
+  return { bytes, files: seen.size };
+}
+
 // A private session bus, as a desktop has: Corvane claims its name there.
 const bus = await new Promise((resolve, reject) => {
   const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
@@ -242,7 +294,7 @@ for (let run = 0; run < runs; run++) {
     const figures = await startOnce(programs[name]);
     starts[name].push(figures);
     process.stderr.write(
-      `run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB\n`,
+      `run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB, CPU first ${figures.cpuFirst?.toFixed(2)} %, at rest ${figures.cpuIdle?.toFixed(2)} %\n`,
     );
   }
 }
@@ -257,6 +309,7 @@ for (let run = 0; run < bridgeRuns; run++) {
 bus.child.kill('SIGTERM');
 
 const js = await pageBytes('.js');
+const firstJs = await scriptBeforeFirstDrawing();
 const css = await pageBytes('.css');
 const pick = (name, key) => median(starts[name].map((f) => f[key]));
 const unsettled = Object.entries(starts).flatMap(([n, list]) =>
@@ -275,6 +328,21 @@ startRow(`RSS of the process tree at ${watchMs / 1000} s`, 'rss', 'MiB', 1024);
 startRow('peak RSS, summed per process', 'peakRss', 'MiB', 1024);
 startRow('CPU time used by then, UI process', 'cpuUi', 'ms');
 startRow('CPU time used by then, whole tree', 'cpuTree', 'ms');
+if (idleMs > 0) {
+  const percent = (label, key) =>
+    row(
+      label,
+      ...['corvane', 'bare', 'bareSoftware'].map((name) => pick(name, key)),
+      '% of a core',
+      2,
+    );
+  percent(`CPU of the tree, first ${firstMs / 1000} s from the exec`, 'cpuFirst');
+  percent(
+    `CPU of the tree at rest, ${firstMs / 1000} s to ${(firstMs + idleMs) / 1000} s`,
+    'cpuIdle',
+  );
+  startRow('thread wake-ups of the tree at rest (context switches)', 'wakeups', 'per s');
+}
 row(
   'bridge call round trip (mean of 1000)',
   median(bridge.corvane.map((b) => b.call)) * 1000,
@@ -315,9 +383,24 @@ row(
   1,
 );
 
+row(
+  'page JS before the first drawing',
+  firstJs.bytes / 1024,
+  NaN,
+  NaN,
+  `KiB (${firstJs.files} file${firstJs.files === 1 ? '' : 's'})`,
+  1,
+);
+
 const show = (v, digits) => (Number.isFinite(v) ? v.toFixed(digits) : '–');
 console.log(
   `\nCorvane beside a bare GTK 3 + WebKitGTK window, same page; medians of ${runs} alternating runs under Xvfb`,
+);
+console.log(
+  `machine load average at the end: ${os
+    .loadavg()
+    .map((l) => l.toFixed(2))
+    .join(', ')} (1, 5, 15 min) on ${os.cpus().length} cores`,
 );
 if (Object.keys(corvaneEnv).length)
   console.log(`Corvane started with ${process.env.BENCH_CORVANE_ENV}`);
@@ -335,4 +418,22 @@ console.log(`\nCorvane's bridge call against a raw message round trip: ${bridgeR
 if (unsettled.length)
   console.log(
     `note: ${unsettled.length} start(s) still changing less than 400 ms before the ${watchMs} ms mark: ${unsettled.join(', ')}`,
+  );
+
+// The aims, each with its figure.
+const ratio = (key) => pick('corvane', key) / pick('bare', key);
+const aims = [
+  ['PSS of the tree at most 0.5× the bare program', ratio('pss'), 0.5],
+  ['RSS of the tree at most 0.7× the bare program', ratio('rss'), 0.7],
+  ['drawn and settled at most 0.95× the bare program', ratio('settled'), 0.95],
+  ['page JS before the first drawing at most 40 KiB', firstJs.bytes / 1024, 40],
+];
+if (idleMs > 0) {
+  aims.push(['CPU in the first 10 s no more than the bare program', ratio('cpuFirst'), 1]);
+  aims.push(['CPU at rest below the bare program', ratio('cpuIdle'), 1]);
+}
+console.log('\naims:');
+for (const [label, figure, bound] of aims)
+  console.log(
+    `- ${label}: ${figure.toFixed(2)}${label.includes('KiB') ? ' KiB' : '×'} ${figure <= bound ? 'met' : `not met (by ${(figure - bound).toFixed(2)})`}`,
   );

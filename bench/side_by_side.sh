@@ -16,3 +16,11 @@ cc -O2 -Wall "$root/bench/pixel_watch.c" -lX11 -lXext -o "$build/bench/pixel_wat
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   node "$root/bench/side_by_side.mjs" "$build/corvane" "$build/bench/side_by_side_bare" \
   "$build/bench/pixel_watch" "$build/dist" "$runs"
+
+# Memory over a compressed working day (bench/long_run.mjs); BENCH_LONG_MINUTES=0 skips it.
+long=${BENCH_LONG_MINUTES:-20}
+if [ "$long" -gt 0 ]; then
+  echo
+  echo "memory over a compressed day ($long minutes):"
+  xvfb-run -a -s "-screen 0 1280x1024x24" node "$root/bench/long_run.mjs" "$build/corvane" "$long"
+fi

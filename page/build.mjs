@@ -1,5 +1,8 @@
-// Builds the page into one script and one style sheet with content-hashed names,
-// writes index.html naming them, and copies the static files of public/.
+// Builds the page into its entry script, the chunks it imports later (code
+// splitting: views shown on demand load after the first drawing) and one style
+// sheet, all with content-hashed names; writes index.html naming the entry and the
+// style sheet, and copies the static files of public/. Prints how much script the
+// page loads before its first drawing (the entry and what it imports statically).
 //   node build.mjs --out DIR            one minified build (what the executable embeds)
 //   node build.mjs --out DIR --watch    rebuild on every save, for scripts/dev.sh
 // Each translation catalogue of po/ is compiled (msgfmt) into locale/<language>.json,
@@ -20,7 +23,10 @@ const assetsDir = path.join(outDir, 'assets');
 
 async function writeIndex(metafile) {
   const outputs = Object.keys(metafile.outputs).map((p) => path.basename(p));
-  const script = outputs.find((f) => f.endsWith('.js'));
+  const entry = Object.entries(metafile.outputs).find(
+    ([p, o]) => o.entryPoint && p.endsWith('.js'),
+  );
+  const script = entry && path.basename(entry[0]);
   const style = outputs.find((f) => f.endsWith('.css'));
   if (!script || !style) throw new Error(`page build gave no script or style sheet: ${outputs}`);
   const html = (await readFile(path.join(here, 'index.html'), 'utf8'))
@@ -28,6 +34,22 @@ async function writeIndex(metafile) {
     .replace('__STYLE__', style);
   await writeFile(path.join(outDir, 'index.html'), html);
   return outputs;
+}
+
+// Bytes of script loaded before the first drawing, and in all.
+function scriptBytes(metafile) {
+  const outputs = metafile.outputs;
+  const first = new Set();
+  const visit = (file) => {
+    if (first.has(file)) return;
+    first.add(file);
+    for (const i of outputs[file].imports) if (i.kind === 'import-statement') visit(i.path);
+  };
+  const entry = Object.keys(outputs).find((p) => outputs[p].entryPoint && p.endsWith('.js'));
+  visit(entry);
+  const sum = (files) => files.reduce((n, p) => n + outputs[p].bytes, 0);
+  const all = Object.keys(outputs).filter((p) => p.endsWith('.js'));
+  return { first: sum([...first]), all: sum(all), chunks: all.length };
 }
 
 // Removes the assets an earlier rebuild wrote and this one no longer names.
@@ -54,11 +76,13 @@ const options = {
   minify: !watch,
   sourcemap: watch ? 'inline' : false,
   format: 'esm',
+  splitting: true,
   target: ['safari16'],
   jsx: 'automatic',
   jsxImportSource: 'preact',
   outdir: assetsDir,
   entryNames: '[name]-[hash]',
+  chunkNames: 'chunk-[hash]',
   assetNames: '[name]-[hash]',
   metafile: true,
   logLevel: 'warning',
@@ -86,4 +110,9 @@ if (watch) {
 } else {
   const result = await esbuild.build(options);
   await writeIndex(result.metafile);
+  const js = scriptBytes(result.metafile);
+  const kib = (n) => (n / 1024).toFixed(1);
+  console.log(
+    `page script: ${kib(js.first)} KiB before the first drawing, ${kib(js.all)} KiB in all (${js.chunks} files)`,
+  );
 }

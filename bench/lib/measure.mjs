@@ -106,3 +106,61 @@ export function memoryKiB(pid) {
   const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
   return { rss: kib(rollup, 'Rss'), pss: kib(rollup, 'Pss'), peakRss: kib(status, 'VmHWM') };
 }
+
+// Context switches of each thread of the process so far (voluntary and not),
+// as a map from "pid/thread" to the count: each is a thread waking (or being
+// put to sleep), so their growth over an interval at rest counts the wake-ups
+// (threadCpuSpent gives the growth). Empty once the process is gone.
+export function threadSwitches(pid) {
+  const counts = new Map();
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return counts;
+  }
+  for (const task of tasks) {
+    try {
+      const status = readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+      let total = 0;
+      for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm))
+        total += Number(m[1]);
+      counts.set(`${pid}/${task}`, total);
+    } catch {
+      // the thread ended
+    }
+  }
+  return counts;
+}
+
+// CPU time each thread of the process has used so far, in ms, to the nanosecond
+// the scheduler keeps (/proc/PID/task/*/schedstat), where /proc/PID/stat counts
+// whole clock ticks (10 ms): for the small figures at rest. A map from
+// "pid/thread" to ms; empty once the process is gone.
+export function threadCpuMs(pid) {
+  const times = new Map();
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return times;
+  }
+  for (const task of tasks) {
+    try {
+      const ns = Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      times.set(`${pid}/${task}`, ns / 1e6);
+    } catch {
+      // the thread ended
+    }
+  }
+  return times;
+}
+
+// How much a per-thread figure (threadCpuMs, threadSwitches) grew between two
+// readings: threads started in between count whole, threads that ended in
+// between are missed.
+export function threadCpuSpent(before, after) {
+  let spent = 0;
+  for (const [key, ms] of after) spent += ms - (before.get(key) ?? 0);
+  return spent;
+}

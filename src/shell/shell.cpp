@@ -44,6 +44,9 @@ gboolean on_quit_signal(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
+// The EGL vendor library loader's (libglvnd's) list of vendor files.
+constexpr const char* kEglVendors = "__EGL_VENDOR_LIBRARY_FILENAMES";
+
 // Local storage (the sign-in's token among it) lives under the per-user data
 // folder so it survives restarts. When that folder cannot be had, the page's
 // storage stays in memory for this run, and the user is told: it is never
@@ -147,6 +150,14 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // here (the user's browser) do not inherit it. A user's own GDK_GL still wins.
   const bool gl_setting_ours = g_getenv("GDK_GL") == nullptr;
   if (gl_setting_ours) g_setenv("GDK_GL", "disable", TRUE);
+  // WebKit's UI side still opens an EGL display, and with it the GL driver (under
+  // a software GL, its whole compiler: about 50 MiB resident), although with
+  // software drawing the web process hands over finished pixels. Until the web
+  // view exists, the GL vendor library's loader is given no vendor, so that
+  // display stays empty; the setting is taken out again before the web process is
+  // started, which draws with EGL and needs its driver. A user's own setting wins.
+  const bool egl_setting_ours = g_getenv(kEglVendors) == nullptr;
+  if (egl_setting_ours) g_setenv(kEglVendors, "/dev/null", TRUE);
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
   const bool display_open = gtk_init_check(nullptr, nullptr);
   if (gl_setting_ours) g_unsetenv("GDK_GL");
@@ -205,6 +216,7 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   }
 
   if (context_.page_folder) reload_on_page_change(WEBKIT_WEB_VIEW(view), context_.page_folder->root());
+  if (egl_setting_ours) g_unsetenv(kEglVendors);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), config::kStartPage);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);

@@ -10,7 +10,6 @@ import { clearEntries, dropName, moveEntry, removeEntry, setField } from '../boa
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
 import { useMediaPlayer } from '../media/useMediaPlayer.js';
-import { GymView } from '../gym/GymView.jsx';
 import { useGymView } from '../gym/useGymView.js';
 import { useKeptRoutines } from '../board/useKeptRoutines.js';
 import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
@@ -32,10 +31,14 @@ import { createLiveRegion, followNotes } from './liveRegion.js';
 import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
+import { later } from './later.js';
 import { t } from '../i18n.js';
 import { createSound } from '../timer/sound.js';
 import { createCoach } from '../coach/coach.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
+
+// Shown on demand, loaded after the first drawing.
+const GymView = later(() => import('../gym/GymView.jsx'), 'GymView');
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });

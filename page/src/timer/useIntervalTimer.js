@@ -34,8 +34,6 @@ export function useIntervalTimer(entries, reactions = {}, { sound, voice } = {})
   useSubscription(owner);
 
   useEffect(() => {
-    // The audio context is made once the page has settled, off any click's path.
-    const prepare = setTimeout(() => owner.prepareSound(), 300);
     const handleVisibility = () => owner.shown();
     const handleSleep = (event) => owner.sleepSignal(event?.detail?.sleeping);
     // Space, R, N and +, as the buttons' tooltips say; only what the buttons allow.
@@ -50,13 +48,22 @@ export function useIntervalTimer(entries, reactions = {}, { sound, voice } = {})
     window.addEventListener(SLEEP_EVENT, handleSleep);
     document.addEventListener('keydown', handleKey);
     return () => {
-      clearTimeout(prepare);
       document.removeEventListener('visibilitychange', handleVisibility);
       window.removeEventListener(SLEEP_EVENT, handleSleep);
       document.removeEventListener('keydown', handleKey);
       owner.dispose();
     };
   }, [owner]);
+
+  // The audio output is made and warmed once the board first holds something to
+  // play, off any click's path (making it keeps the page busy for about half a
+  // second): a window left open with an empty board opens no sound output at all.
+  const playable = entries.length > 0;
+  useEffect(() => {
+    if (!playable) return undefined;
+    const prepare = setTimeout(() => owner.prepareSound(), 300);
+    return () => clearTimeout(prepare);
+  }, [owner, playable]);
 
   // Typing in the board's fields can move what is due next.
   useEffect(() => owner.boardChanged(), [owner, entries]);
