@@ -11,6 +11,7 @@ import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
 import { useMediaPlayer } from '../media/useMediaPlayer.js';
 import { useGymView } from '../gym/useGymView.js';
+import { GymButton } from '../gym/GymButton.jsx';
 import { useKeptRoutines } from '../board/useKeptRoutines.js';
 import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
 import { SettingsBlock } from '../music/SettingsBlock.jsx';
@@ -296,7 +297,6 @@ export function App() {
               canMove={timer.canMove}
               onNext={timer.handleNext}
               onExtend={timer.handleExtend}
-              onGymView={() => setGymOpen(true)}
               onCycleInput={timer.handleCycleInput}
               onClearAll={handlerClearAllItems}
               trash={dragFlag && <TrashTarget onHover={setTrashHover} onDelete={deleteItem} />}
@@ -331,7 +331,12 @@ export function App() {
         )}
         <TrainingLogBlock
           log={trainingLog}
-          before={<RoutinesButton onOpen={() => setRoutinesOpen(true)} />}
+          before={
+            <>
+              <GymButton onOpen={() => setGymOpen(true)} />
+              <RoutinesButton onOpen={() => setRoutinesOpen(true)} />
+            </>
+          }
         />
       </main>
     </>

@@ -9,7 +9,7 @@ export function captionText(caption) {
 
 // The time caption and display, the cycle field with the count-in switch, and
 // the button group: Play or Pause, Reset, "Siguiente" and "+30 s" (active while
-// an entry runs or is paused), the gym view's button, then "Borrar Todo" while
+// an entry runs or is paused), then "Borrar Todo" while
 // the board has entries and the trash target while a catalogue item is dragged.
 export function TimerControls({
   timer,
@@ -20,7 +20,7 @@ export function TimerControls({
   canMove,
   onNext,
   onExtend,
-  onGymView,
+
   onCycleInput,
   onCountIn,
   onClearAll,
@@ -61,18 +61,6 @@ export function TimerControls({
             {t('Cuenta regresiva')}
           </label>
         </div>
-        {onGymView && (
-          <button
-            type="button"
-            id="btn-gym"
-            class="btn-gym"
-            title={t('Vista de gimnasio, legible de lejos (F11)')}
-            aria-keyshortcuts="F11"
-            onClick={onGymView}
-          >
-            {t('Vista gimnasio')}
-          </button>
-        )}
         <div class="setbuttons">
           <button
             type="button"
