@@ -112,14 +112,15 @@ Result KeptSignIn::refresh(Ticket ticket, const std::string& client_id, const si
   auto kept_store = store(cancel);
   auto found = kept_store.find(client_id);
   if (!found) return std::unexpected(found.error());
-  if (!*found) {
+  std::optional<keyring::KeptToken>& kept_token = *found;
+  if (!kept_token) {
     if (!kept_store.set_aside().empty()) {
       const auto& moved = kept_store.set_aside().back();
       return std::unexpected(std::string(kKeptSignInSetAside) + moved.file.string() + "\n" + moved.copy.string());
     }
     return std::unexpected(std::string(signin::kNoKeptSignIn));
   }
-  const keyring::KeptToken kept = std::move(**found);
+  const keyring::KeptToken kept = std::move(*kept_token);
 
   auto token = signin::refresh_access_token(client_id, kept.refresh_token.value(), settings_.flow(), cancel);
   if (!token) {
@@ -130,11 +131,11 @@ Result KeptSignIn::refresh(Ticket ticket, const std::string& client_id, const si
     return std::unexpected(token.error());
   }
   std::optional<std::string> not_kept;
-  if (token->refresh_token) {
+  if (auto& fresh = token->refresh_token) {
     // The accounts service may rotate the refresh token; keep the new one,
     // with the consent it still stands on.
-    const SecretString rotated(std::move(*token->refresh_token));
-    token->refresh_token.reset();
+    const SecretString rotated(std::move(*fresh));
+    fresh.reset();
     write_as_refresh(ticket, [&] {
       if (auto stored = kept_store.keep(client_id, rotated.value(), kept.consented_at); !stored) {
         say_not_kept(stored.error());

@@ -171,12 +171,23 @@ void announce_fallback(const fs::path& path) {
   });
 }
 
-// Wipes every string inside a JSON value (the tokens it holds).
-void wipe_json(nlohmann::json& value) {
-  if (value.is_string()) {
-    wipe_secret(value.get_ref<std::string&>());
-  } else if (value.is_structured()) {
-    for (auto& member : value) wipe_json(member);
+// Wipes every string inside a JSON value (the tokens it holds). Walks the
+// value with a list of its own rather than by recursion, so that a file nested
+// deeper than the stack allows is wiped too. Throws nothing (running out of
+// memory for the list ends the process), so that it can run on every way out
+// of a function.
+void wipe_json(nlohmann::json& value) noexcept {
+  std::vector<nlohmann::json*> pending{&value};
+  while (!pending.empty()) {
+    nlohmann::json* next = pending.back();
+    pending.pop_back();
+    if (auto* text = next->get_ptr<nlohmann::json::string_t*>()) {
+      wipe_secret(*text);
+    } else if (auto* members = next->get_ptr<nlohmann::json::object_t*>()) {
+      for (auto& member : *members) pending.push_back(&member.second);
+    } else if (auto* items = next->get_ptr<nlohmann::json::array_t*>()) {
+      for (auto& item : *items) pending.push_back(&item);
+    }
   }
 }
 
@@ -270,9 +281,10 @@ std::expected<nlohmann::json, std::string> read_fallback(const fs::path& path, R
                                                          std::vector<SetAside>& set_aside) {
   auto text = read_text(path);
   if (!text) return std::unexpected(text.error());
-  if (!*text) return nlohmann::json::object();
-  auto parsed = nlohmann::json::parse(**text, nullptr, false);
-  wipe_secret(**text);
+  std::optional<std::string>& contents = *text;
+  if (!contents) return nlohmann::json::object();
+  auto parsed = nlohmann::json::parse(*contents, nullptr, false);
+  wipe_secret(*contents);
   if (parsed.is_object()) return parsed;
   wipe_json(parsed);
   auto moved = set_aside_damaged(path);

@@ -98,7 +98,14 @@ struct Player {
   guint owner = 0;
   bool fallback_tried = false;
   MediaState state;
-} player;
+};
+
+// Made on first use: a namespace-scope one would be built before main, where
+// an exception from its constructor could not be caught.
+Player& player() {
+  static Player instance;
+  return instance;
+}
 
 gint64 position_now(const MediaState& s) {
   gint64 at = s.position_us;
@@ -150,7 +157,7 @@ GVariant* root_property(const char* name) {
 GVariant* on_get_property(GDBusConnection*, const char*, const char*, const char* interface, const char* name,
                           GError** error, gpointer) {
   GVariant* value =
-      g_strcmp0(interface, kRootInterface) == 0 ? root_property(name) : player_property(player.state, name);
+      g_strcmp0(interface, kRootInterface) == 0 ? root_property(name) : player_property(player().state, name);
   if (value == nullptr) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "No property %s", name);
   return value;
 }
@@ -163,10 +170,10 @@ gboolean on_set_property(GDBusConnection*, const char*, const char*, const char*
 
 // Hands a desktop request to the page as the event `corvane:media`.
 void tell_page(const char* action) {
-  if (player.view == nullptr) return;
+  if (player().view == nullptr) return;
   const std::string script =
       std::string("window.dispatchEvent(new CustomEvent('corvane:media',{detail:{action:'") + action + "'}}))";
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(player.view), script.c_str(), -1, nullptr, nullptr, nullptr,
+  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(player().view), script.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
 }
 
@@ -174,7 +181,7 @@ void on_method_call(GDBusConnection*, const char*, const char*, const char* inte
                     GDBusMethodInvocation* invocation, gpointer) {
   const std::string_view m = method;
   if (g_strcmp0(interface, kRootInterface) == 0) {
-    if (m == "Raise" && player.window != nullptr) gtk_window_present(GTK_WINDOW(player.window));
+    if (m == "Raise" && player().window != nullptr) gtk_window_present(GTK_WINDOW(player().window));
     g_dbus_method_invocation_return_value(invocation, nullptr);
     return;
   }
@@ -203,19 +210,19 @@ const GDBusInterfaceVTable kVTable = {on_method_call, on_get_property, on_set_pr
 void own(const std::string& name);
 
 void on_name_lost(GDBusConnection* bus, const char* name, gpointer) {
-  if (bus == nullptr || player.fallback_tried) {
+  if (bus == nullptr || player().fallback_tried) {
     std::fprintf(stderr, "Corvane: the media player name %s is not available\n", name);
     return;
   }
   // Another Corvane (one under test, say) has the plain name.
-  player.fallback_tried = true;
-  g_bus_unown_name(player.owner);
+  player().fallback_tried = true;
+  g_bus_unown_name(player().owner);
   own(std::string(kName) + ".instance" + std::to_string(getpid()));
 }
 
 void own(const std::string& name) {
-  player.owner = g_bus_own_name_on_connection(player.bus, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, nullptr,
-                                              on_name_lost, nullptr, nullptr);
+  player().owner = g_bus_own_name_on_connection(player().bus, name.c_str(), G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE,
+                                                nullptr, on_name_lost, nullptr, nullptr);
 }
 
 void on_bus(GObject*, GAsyncResult* result, gpointer) {
@@ -226,17 +233,17 @@ void on_bus(GObject*, GAsyncResult* result, gpointer) {
     g_clear_error(&error);
     return;
   }
-  player.bus = bus;
-  player.node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
-  for (GDBusInterfaceInfo** info = player.node->interfaces; *info != nullptr; ++info) {
+  player().bus = bus;
+  player().node = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
+  for (GDBusInterfaceInfo** info = player().node->interfaces; *info != nullptr; ++info) {
     const guint id = g_dbus_connection_register_object(bus, kPath, *info, &kVTable, nullptr, nullptr, nullptr);
-    if (id != 0) player.objects.push_back(id);
+    if (id != 0) player().objects.push_back(id);
   }
   own(kName);
 }
 
 void announce(const MediaState& before, const MediaState& after) {
-  if (player.bus == nullptr) return;
+  if (player().bus == nullptr) return;
   GVariantBuilder changed;
   g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
   bool any = false;
@@ -253,7 +260,7 @@ void announce(const MediaState& before, const MediaState& after) {
   add("CanPlay", before.can_play != after.can_play);
   add("CanPause", before.can_pause != after.can_pause);
   if (any) {
-    g_dbus_connection_emit_signal(player.bus, nullptr, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+    g_dbus_connection_emit_signal(player().bus, nullptr, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged",
                                   g_variant_new("(sa{sv}as)", kPlayerInterface, &changed, nullptr), nullptr);
   } else {
     g_variant_builder_clear(&changed);
@@ -261,7 +268,7 @@ void announce(const MediaState& before, const MediaState& after) {
   // The same entry run, its position not where it would have run to: seeked.
   const gint64 expected = position_now(before);
   if (before.track == after.track && std::llabs(after.position_us - expected) > kJumpUs) {
-    g_dbus_connection_emit_signal(player.bus, nullptr, kPath, kPlayerInterface, "Seeked",
+    g_dbus_connection_emit_signal(player().bus, nullptr, kPath, kPlayerInterface, "Seeked",
                                   g_variant_new("(x)", after.position_us), nullptr);
   }
 }
@@ -269,15 +276,15 @@ void announce(const MediaState& before, const MediaState& after) {
 }  // namespace
 
 void start_media_player(GtkWidget* window, GtkWidget* view) {
-  player.window = window;
-  player.view = view;
-  player.cancellable = g_cancellable_new();
-  g_bus_get(G_BUS_TYPE_SESSION, player.cancellable, on_bus, nullptr);
+  player().window = window;
+  player().view = view;
+  player().cancellable = g_cancellable_new();
+  g_bus_get(G_BUS_TYPE_SESSION, player().cancellable, on_bus, nullptr);
 }
 
 std::string set_media_state(const nlohmann::json& state) {
   if (!state.is_object()) return "the media state is not an object";
-  MediaState next = player.state;
+  MediaState next = player().state;
   try {
     next.status = state.value("status", std::string("Stopped"));
     if (next.status != "Playing" && next.status != "Paused" && next.status != "Stopped")
@@ -295,29 +302,29 @@ std::string set_media_state(const nlohmann::json& state) {
     return std::string("a media state member of the wrong type: ") + error.what();
   }
   next.given_at = g_get_monotonic_time();
-  const MediaState before = player.state;
-  player.state = next;
+  const MediaState before = player().state;
+  player().state = next;
   announce(before, next);
   return {};
 }
 
 void stop_media_player() {
-  if (player.cancellable != nullptr) {
-    g_cancellable_cancel(player.cancellable);
-    g_clear_object(&player.cancellable);
+  if (player().cancellable != nullptr) {
+    g_cancellable_cancel(player().cancellable);
+    g_clear_object(&player().cancellable);
   }
-  if (player.bus != nullptr) {
-    if (player.owner != 0) g_bus_unown_name(player.owner);
-    for (const guint id : player.objects) g_dbus_connection_unregister_object(player.bus, id);
-    g_dbus_connection_flush_sync(player.bus, nullptr, nullptr);
-    g_clear_object(&player.bus);
+  if (player().bus != nullptr) {
+    if (player().owner != 0) g_bus_unown_name(player().owner);
+    for (const guint id : player().objects) g_dbus_connection_unregister_object(player().bus, id);
+    g_dbus_connection_flush_sync(player().bus, nullptr, nullptr);
+    g_clear_object(&player().bus);
   }
-  player.objects.clear();
-  player.owner = 0;
-  if (player.node != nullptr) g_dbus_node_info_unref(player.node);
-  player.node = nullptr;
-  player.view = nullptr;
-  player.window = nullptr;
+  player().objects.clear();
+  player().owner = 0;
+  if (player().node != nullptr) g_dbus_node_info_unref(player().node);
+  player().node = nullptr;
+  player().view = nullptr;
+  player().window = nullptr;
 }
 
 }  // namespace corvane::shell

@@ -1,10 +1,10 @@
 #include "storage/damaged_file.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>  // renameat2, RENAME_NOREPLACE (glibc's <stdio.h>)
 #include <ctime>
 
 #include "storage/data_folder.hpp"

@@ -44,9 +44,10 @@ std::expected<std::string, std::string> read_file_list(const std::string& name_f
   auto text = read_whole_file(path);
   if (!text) return std::unexpected(text.error());
   // Gone again between the creation and the read: the system's text, as for any failed open.
-  if (!*text) return std::unexpected(os_error_text(ENOENT));
-  if (!is_valid_utf8(**text)) return std::unexpected("stream did not contain valid UTF-8");
-  return std::move(**text);
+  std::optional<std::string>& contents = *text;
+  if (!contents) return std::unexpected(os_error_text(ENOENT));
+  if (!is_valid_utf8(*contents)) return std::unexpected("stream did not contain valid UTF-8");
+  return std::move(*contents);
 }
 
 }  // namespace corvane::storage

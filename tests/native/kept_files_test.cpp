@@ -49,7 +49,7 @@ TEST(InOrder, WorkRunsInTheOrderTheTurnsWereTakenAndAnUnusedTurnBlocksNothing) {
   for (int i = 0; i < 6; ++i) {
     auto turn = lane.take();
     if (i == 2) continue;  // taken, then given up without running (its job is dropped)
-    jobs.push_back([&, i, turn]() {
+    jobs.emplace_back([&, i, turn]() {
       turn->wait();
       {
         std::lock_guard lock(ran_mutex);
@@ -134,7 +134,7 @@ TEST(CoalescingWriter, ClosingWritesWhatWaitsAtOnce) {
 
 class KeptFiles : public DataFolderTest {
  protected:
-  bridge::Outcome dispatch(const char* name, bridge::Json args) {
+  static bridge::Outcome dispatch(const char* name, bridge::Json args) {
     return bridge::dispatch(bridge::Call{name, std::move(args)}, bridge::AppHandle{});
   }
   static bridge::Result settle(bridge::Outcome outcome) {

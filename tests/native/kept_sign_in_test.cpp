@@ -12,6 +12,7 @@
 #include <fstream>
 #include <future>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <thread>
 
@@ -128,14 +129,31 @@ class TempDir {
 
 std::string read_text(const fs::path& file) {
   std::ifstream in(file);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The token kept for `client`, "" for none, "error: <text>" for a failure.
 std::string kept_token(keyring::RefreshTokenStore& store, std::string_view client) {
   auto found = store.find(client);
   if (!found) return "error: " + found.error();
-  return *found ? (*found)->refresh_token.value() : "";
+  const std::optional<keyring::KeptToken>& token = *found;
+  return token ? token->refresh_token.value() : "";
+}
+
+// The consent date kept with `client`'s token (nothing for a token kept without
+// one); a failure of the test when the store fails or keeps no token for it.
+std::optional<std::int64_t> kept_consent(keyring::RefreshTokenStore& store, std::string_view client) {
+  auto found = store.find(client);
+  if (!found) {
+    ADD_FAILURE() << "finding " << client << "'s token failed: " << found.error();
+    return std::nullopt;
+  }
+  const std::optional<keyring::KeptToken>& token = *found;
+  if (!token) {
+    ADD_FAILURE() << "no token kept for " << client;
+    return std::nullopt;
+  }
+  return token->consented_at;
 }
 
 TEST(RefreshTokenFile, KeepsOneTokenPerClientWithItsConsentReadableByTheUserOnly) {
@@ -146,9 +164,9 @@ TEST(RefreshTokenFile, KeepsOneTokenPerClientWithItsConsentReadableByTheUserOnly
   ASSERT_TRUE(store.keep("a", "token-a2", 3000));  // replaces a's, keeps b's
 
   EXPECT_EQ(kept_token(store, "a"), "token-a2");
-  EXPECT_EQ(store.find("a").value()->consented_at, 3000);
+  EXPECT_EQ(kept_consent(store, "a"), 3000);
   EXPECT_EQ(kept_token(store, "b"), "token-b");
-  EXPECT_EQ(store.find("b").value()->consented_at, 2000);
+  EXPECT_EQ(kept_consent(store, "b"), 2000);
   EXPECT_EQ(kept_token(store, "c"), "");
 
   const fs::path file = store.fallback_path().value();
@@ -170,11 +188,9 @@ TEST(RefreshTokenFile, ATokenKeptByAnEarlierVersionHasNoConsentDate) {
   TempDir dir;
   keyring::RefreshTokenStore store({.fallback_dir = dir.path(), .try_secret_service = false});
   std::ofstream(store.fallback_path().value()) << R"({"a":"old-token","b":{"refresh_token":"new","consented_at":7}})";
-  auto old = store.find("a").value();
-  ASSERT_TRUE(old);
-  EXPECT_EQ(old->refresh_token.value(), "old-token");
-  EXPECT_EQ(old->consented_at, std::nullopt);
-  EXPECT_EQ(store.find("b").value()->consented_at, 7);
+  EXPECT_EQ(kept_token(store, "a"), "old-token");
+  EXPECT_EQ(kept_consent(store, "a"), std::nullopt);
+  EXPECT_EQ(kept_consent(store, "b"), 7);
 }
 
 // A file that cannot be read or parsed is moved aside, never overwritten:
@@ -280,8 +296,8 @@ TEST_F(KeptSignInOrder, ARefreshKeepsTheRotatedTokenOnTheOldConsent) {
   EXPECT_EQ(*refreshed,
             R"({"access_token":"A2","token_type":"bearer","expires_in":3600,"consented_at":1700000000000})");
   keyring::RefreshTokenStore store({.fallback_dir = dir_.path(), .try_secret_service = false});
-  EXPECT_EQ(store.find("c").value()->refresh_token.value(), "R2");
-  EXPECT_EQ(store.find("c").value()->consented_at, 1'700'000'000'000);
+  EXPECT_EQ(kept_token(store, "c"), "R2");
+  EXPECT_EQ(kept_consent(store, "c"), 1'700'000'000'000);
 }
 
 // Sign-out while a refresh is still out: the rotated token the refresh brings
@@ -387,9 +403,9 @@ TEST(RefreshTokenKeyring, KeepsTheTokenInTheSecretServiceNotInTheFile) {
   ASSERT_EQ(store.keep("a", "secret-a", 1000), keyring::Backend::SecretService);
   ASSERT_TRUE(store.keep("b", "secret-b", std::nullopt));
   EXPECT_EQ(kept_token(store, "a"), "secret-a");
-  EXPECT_EQ(store.find("a").value()->consented_at, 1000);
+  EXPECT_EQ(kept_consent(store, "a"), 1000);
   EXPECT_EQ(kept_token(store, "b"), "secret-b");
-  EXPECT_EQ(store.find("b").value()->consented_at, std::nullopt);
+  EXPECT_EQ(kept_consent(store, "b"), std::nullopt);
   EXPECT_FALSE(fs::exists(store.fallback_path().value()));
 
   ASSERT_TRUE(store.forget_all());
@@ -407,9 +423,9 @@ class ScopedEnv {
     else ::unsetenv(name);
   }
   ~ScopedEnv() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      else ::unsetenv(it->first.c_str());
+    for (const auto& [name, value] : std::views::reverse(saved_)) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
     }
   }
 

@@ -49,7 +49,8 @@ class LocaleEnvironment {
       const char* old = std::getenv(name);
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
       const auto found = values.find(name);
-      if (found != values.end() && found->second) setenv(name, found->second->c_str(), 1);
+      const std::optional<std::string> value = found != values.end() ? found->second : std::nullopt;
+      if (value) setenv(name, value->c_str(), 1);
       else unsetenv(name);
     }
   }

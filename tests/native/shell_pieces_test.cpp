@@ -111,15 +111,14 @@ TEST(ErrorNumber, EveryCodeGLibMakesFromAnErrnoLeadsBackToIt) {
       GError* error = g_error_new_literal(G_IO_ERROR, io_code, "x");
       const auto back = shell::errno_of(error);
       g_error_free(error);
-      ASSERT_TRUE(back.has_value()) << "GIO code " << io_code << " from errno " << number;
-      EXPECT_EQ(g_io_error_from_errno(*back), io_code) << number;
+      EXPECT_EQ(back.transform(g_io_error_from_errno), io_code) << "GIO code " << io_code << " from errno " << number;
     }
     if (file_code != G_FILE_ERROR_FAILED) {
       GError* error = g_error_new_literal(G_FILE_ERROR, file_code, "x");
       const auto back = shell::errno_of(error);
       g_error_free(error);
-      ASSERT_TRUE(back.has_value()) << "file code " << file_code << " from errno " << number;
-      EXPECT_EQ(g_file_error_from_errno(*back), file_code) << number;
+      EXPECT_EQ(back.transform(g_file_error_from_errno), file_code)
+          << "file code " << file_code << " from errno " << number;
     }
   }
 }

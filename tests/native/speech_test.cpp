@@ -52,10 +52,11 @@ TEST(Speech, TakesTurnsAcrossThreads) {
   ASSERT_TRUE(alone);
   std::vector<size_t> sizes(4);
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < sizes.size(); ++i) {
-    threads.emplace_back([&sizes, i] {
+  threads.reserve(sizes.size());
+  for (size_t& size : sizes) {
+    threads.emplace_back([&size] {
       auto pcm = corvane::speech::synthesize("Ciclo dos de tres", "es", 175);
-      sizes[i] = pcm ? pcm->samples.size() : 0;
+      size = pcm ? pcm->samples.size() : 0;
     });
   }
   for (auto& t : threads) t.join();
