@@ -115,8 +115,11 @@ async function attack(worker, kills, figures) {
         matched >= 0,
         `${where}: after ${steps} steps the file holds a text the catalogue never had: ${JSON.stringify(found.slice(0, 200))}`,
       );
+      // A kill leaves at most the temporary file of the write it interrupted,
+      // one per writer: the list file's (main thread) and the routines file's
+      // (its own worker) may both be mid-write. Earlier ones are gone.
       const left = await tempFiles();
-      assert.ok(left.length <= 1, `${where}: temporary files ${left}`);
+      assert.ok(left.length <= 2, `${where}: temporary files ${left}`);
       figures.steps += matched;
       figures.cutShort += left.length;
       if (found === '') figures.empty += 1;
