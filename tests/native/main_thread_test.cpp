@@ -1,7 +1,8 @@
 // The hop from a worker to the main thread: work runs on the main thread while its
 // loop runs; once the loop has ended, queued work never runs (on no thread) and a
 // waiting worker is woken without an answer. Each case runs in a child process:
-// the end of the main loop is once per process.
+// the end of the main loop is once per process. A child leaves with _Exit, so
+// no exit-time clean-up of the parent's (such as the test CA's folder) runs in it.
 #include <gtest/gtest.h>
 
 #include <glib.h>
@@ -39,7 +40,7 @@ void work_runs_on_the_main_thread() {
   });
   serve_until([&] { return finished.load(); });
   worker.join();
-  std::exit(answer == 42 && ran_on == main_id ? 0 : 1);
+  std::_Exit(answer == 42 && ran_on == main_id ? 0 : 1);
 }
 
 void a_loop_that_ended_drops_the_work_and_wakes_the_worker() {
@@ -57,7 +58,7 @@ void a_loop_that_ended_drops_the_work_and_wakes_the_worker() {
   for (int i = 0; i < 10000 && !g_main_context_pending(nullptr); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!g_main_context_pending(nullptr)) std::exit(2);
+  if (!g_main_context_pending(nullptr)) std::_Exit(2);
   end_main_thread_work();
   worker.join();
   // Serving the context afterwards (as the shut-down does) still runs nothing.
@@ -65,7 +66,7 @@ void a_loop_that_ended_drops_the_work_and_wakes_the_worker() {
   serve_until([&] { return ++rounds > 20; });
   const bool later_refused = !post_to_main_thread([&] { ran = true; });
   const bool later_empty = !run_on_main_thread<int>([] { return 2; }).has_value();
-  std::exit(finished && !answer.has_value() && !ran && later_refused && later_empty ? 0 : 1);
+  std::_Exit(finished && !answer.has_value() && !ran && later_refused && later_empty ? 0 : 1);
 }
 
 void an_answer_given_later_reaches_the_worker() {
@@ -75,7 +76,7 @@ void an_answer_given_later_reaches_the_worker() {
   ASSERT_TRUE(post_to_main_thread([answer] { answer->give(5); }));
   serve_until([&] { return seen.has_value(); });
   worker.join();
-  std::exit(seen == 5 ? 0 : 1);
+  std::_Exit(seen == 5 ? 0 : 1);
 }
 
 TEST(MainThreadHop, RunsWorkOnTheMainThread) {
