@@ -113,7 +113,9 @@ describe('one instance per session', () => {
     const [window] = await waitFor(someVisibleWindows, 20000, 'the first window');
 
     // The window belongs to the desktop entry and carries its icon without any installation
-    // (the icon is set once the start-up has drawn: wait for it).
+    // (the full set of sizes is set once the start-up has drawn, after a first
+    // smaller one: wait for the full set).
+    const kSizes = [16, 32, 48, 64, 128, 256];
     const properties = await waitFor(
       async () => {
         const { stdout } = await run(
@@ -121,13 +123,13 @@ describe('one instance per session', () => {
           ['-len', '1000000', '-id', window, 'WM_CLASS', '_NET_WM_ICON'],
           { maxBuffer: 64 << 20 },
         );
-        return stdout.includes('Icon (') && stdout;
+        return kSizes.every((size) => stdout.includes(`Icon (${size} x ${size})`)) && stdout;
       },
       20000,
       'the window icon',
     );
     assert.match(properties, /WM_CLASS\(STRING\) = "com\.corvane\.app", "com\.corvane\.app"/);
-    for (const size of [16, 32, 48, 64, 128, 256]) {
+    for (const size of kSizes) {
       assert.match(
         properties,
         new RegExp(`Icon \\(${size} x ${size}\\)`),

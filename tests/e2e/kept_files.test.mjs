@@ -9,7 +9,7 @@ import { mkdir, readFile, readdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { makeDirs, startApp } from './lib/app.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
-import { waitFor } from './lib/wait.mjs';
+import { sleep, waitFor } from './lib/wait.mjs';
 
 // A hand edit gone wrong: the trailing comma after the routine's last member.
 const DAMAGED_ROUTINES = Buffer.from(
@@ -104,6 +104,9 @@ describe('damaged kept files', () => {
       5000,
       'the cycle field',
     );
+    // The page hands the board over after drawing it (an effect); the native
+    // side then waits 300 ms for the burst to end, and closing must not wait.
+    await sleep(100);
     await app.restart();
     assert.equal((await stored()).board.cycles, 7);
     await waitFor(
