@@ -15,7 +15,7 @@ import path from 'node:path';
 import { makeDirs, startApp } from '../tests/e2e/lib/app.mjs';
 import { setUpRoutine } from '../tests/e2e/lib/routine.mjs';
 import { TOKEN, startFakeSpotify, track } from '../tests/e2e/lib/fake_spotify.mjs';
-import { commandOf, cpuMs, memoryKiB, processTree, sleep } from './lib/measure.mjs';
+import { commandOf, cpuMs, memoryKiB, processTree, signInPage, sleep } from './lib/measure.mjs';
 
 process.env.CORVANE_BINARY ??= process.argv[2] ?? 'build/corvane';
 const minutes = Number(process.argv[3] ?? 20);
@@ -51,17 +51,7 @@ function tree() {
 }
 
 try {
-  await run(
-    `localStorage.setItem('spotify_token_data', JSON.stringify({ access_token: arguments[0], expires_at: Date.now() + 36000000 }));
-    location.reload();`,
-    TOKEN,
-  );
-  for (
-    let i = 0;
-    i < 100 && !(await run("return !!document.querySelector('.track-name')").catch(() => false));
-    i++
-  )
-    await sleep(100);
+  await signInPage(app.driver, TOKEN, 36000000);
   await setUpRoutine(
     app.driver,
     [

@@ -9,7 +9,7 @@
 import { execFileSync } from 'node:child_process';
 import { startApp } from '../tests/e2e/lib/app.mjs';
 import { TOKEN, startFakeSpotify, track } from '../tests/e2e/lib/fake_spotify.mjs';
-import { median, sleep } from './lib/measure.mjs';
+import { median, signInPage, sleep } from './lib/measure.mjs';
 
 process.env.CORVANE_BINARY ??= process.argv[2] ?? 'build/corvane';
 const seconds = Number(process.argv[3] ?? 30);
@@ -25,17 +25,7 @@ const app = await startApp({
 });
 const run = (script, ...args) => app.driver.executeScript(script, ...args);
 try {
-  await run(
-    `localStorage.setItem('spotify_token_data', JSON.stringify({ access_token: arguments[0], expires_at: Date.now() + 3600000 }));
-    location.reload();`,
-    TOKEN,
-  );
-  for (
-    let i = 0;
-    i < 100 && !(await run("return !!document.querySelector('.track-name')").catch(() => false));
-    i++
-  )
-    await sleep(100);
+  await signInPage(app.driver, TOKEN, 3600000);
 
   const window = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Corvane$'])
     .toString()

@@ -3,6 +3,7 @@
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 
+import { sleep } from '../../tests/e2e/lib/wait.mjs';
 export { sleep, waitFor } from '../../tests/e2e/lib/wait.mjs';
 
 const ascending = (values) => values.filter((v) => Number.isFinite(v)).sort((a, b) => a - b);
@@ -163,4 +164,22 @@ export function threadCpuSpent(before, after) {
   let spent = 0;
   for (const [key, ms] of after) spent += ms - (before.get(key) ?? 0);
   return spent;
+}
+
+// Signs the window's page in with a kept token record (valid for `validMs`)
+// and waits, up to 10 s, for the player bar to show the fake account's track.
+export async function signInPage(driver, token, validMs) {
+  const run = (script, ...args) => driver.executeScript(script, ...args);
+  await run(
+    `localStorage.setItem('spotify_token_data', JSON.stringify({ access_token: arguments[0], expires_at: Date.now() + arguments[1] }));
+    location.reload();`,
+    token,
+    validMs,
+  );
+  for (
+    let i = 0;
+    i < 100 && !(await run("return !!document.querySelector('.track-name')").catch(() => false));
+    i++
+  )
+    await sleep(100);
 }
