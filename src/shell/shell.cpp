@@ -23,6 +23,7 @@
 #include "shell/save_dialog.hpp"
 #include "shell/scheme.hpp"
 #include "shell/sleep_watch.hpp"
+#include "shell/web_process_bus.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
 #include "storage/data_folder.hpp"
@@ -217,7 +218,11 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
 
   if (context_.page_folder) reload_on_page_change(WEBKIT_WEB_VIEW(view), context_.page_folder->root());
   if (egl_setting_ours) g_unsetenv(kEglVendors);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), config::kStartPage);
+  {
+    // The web process is started by the first load.
+    WithoutSessionBusForChildren no_bus;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), config::kStartPage);
+  }
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);
 

@@ -55,6 +55,17 @@ describe('the media player on the session bus', () => {
       iface,
       name,
     );
+  const listNames = () =>
+    gdbus(
+      'call',
+      '--session',
+      '--dest',
+      'org.freedesktop.DBus',
+      '--object-path',
+      '/org/freedesktop/DBus',
+      '--method',
+      'org.freedesktop.DBus.ListNames',
+    );
   const status = () => property('org.mpris.MediaPlayer2.Player', 'PlaybackStatus');
   const cardBorders = () =>
     app.driver.executeScript(
@@ -97,19 +108,7 @@ describe('the media player on the session bus', () => {
       1,
     );
     await waitFor(
-      async () =>
-        (
-          await gdbus(
-            'call',
-            '--session',
-            '--dest',
-            'org.freedesktop.DBus',
-            '--object-path',
-            '/org/freedesktop/DBus',
-            '--method',
-            'org.freedesktop.DBus.ListNames',
-          )
-        ).includes(`'${kPlayer}'`),
+      async () => (await listNames()).includes(`'${kPlayer}'`),
       20000,
       'the player on the bus',
     );
@@ -145,6 +144,11 @@ describe('the media player on the session bus', () => {
       await app.driver.executeScript("return document.getElementById('btn-play').textContent"),
       'Play',
     );
+
+    // The page's sound has played by now: WebKit would put a player of its own
+    // on the bus for it. One Corvane player, the one that drives the routine.
+    const players = (await listNames()).match(/'org\.mpris\.MediaPlayer2\.[^']*'/g);
+    assert.deepEqual(players, [`'${kPlayer}'`]);
 
     await call(`${root}.Player.Stop`);
     await waitFor(

@@ -165,6 +165,24 @@ test('cycles: one 0:30 entry twice, counting down and ending finished', () => {
   assert.equal(timer.display, '00 : 00 : 00');
 });
 
+test('a late cycle restart is not carried into the next cycles: finishes keep the run timing', () => {
+  // 0:01 and 0:02 three times; every wake-up 37 ms late, the cycle restart's too.
+  const rig = makeRig([entry(0, 1), entry(0, 2)], 3, { jitter: 37 });
+  rig.press('first');
+  rig.runUntil();
+  const onTime = [1000, 3000, 4000, 6000, 7000, 9000];
+  assert.deepEqual(
+    rig.finishes().map((f, i) => Math.round(f.t - onTime[i])),
+    onTime.map(() => 37),
+    'each finish as late as its own wake-up, no more',
+  );
+  assert.deepEqual(
+    rig.finishes().map((f) => f.dueMs),
+    [1000, 3000, 1000, 3000, 1000, 3000],
+    'due times within each cycle are unchanged',
+  );
+});
+
 test('tones: entry, cycle end and routine end are told apart', () => {
   const rig = makeRig([entry(0, 1), entry(0, 1)], 2);
   rig.press('first');
@@ -211,13 +229,14 @@ test('a pause that comes as a cycle ends holds into the next cycle', () => {
   );
   assert.equal(rig.timer.cycleFieldValue, 1);
   assert.equal(rig.timer.stopwatch.isPaused, true);
-  assert.equal(rig.timer.stopwatch.ms(), 0);
+  // The cycle ended at 2 s; the 10 ms run past it before the pause count in the new one.
+  assert.equal(rig.timer.stopwatch.ms(), 10);
   assert.equal(rig.timer.caption, 'Play');
   rig.press('first');
   rig.runUntil();
   assert.deepEqual(
     rig.finishes().map((f) => f.t),
-    [sec(0, 2), sec(0, 2) + 50, sec(0, 7), sec(0, 7) + 50],
+    [sec(0, 2), sec(0, 2) + 50, sec(0, 7) - 10, sec(0, 7) + 40],
   );
   assert.equal(rig.timer.phase, 'finished');
 });
@@ -330,7 +349,7 @@ test('finishes due at the same instant each get their own tick and tone, 50 ms a
       cycles: 2,
       at: [0, 50, 100, 150, 200, 250],
     },
-    { entries: [entry(0, 3), entry(0, 0)], cycles: 2, at: [3000, 3050, 6050, 6100] },
+    { entries: [entry(0, 3), entry(0, 0)], cycles: 2, at: [3000, 3050, 6000, 6050] },
   ];
   for (const { entries, cycles, at } of rows) {
     const rig = makeRig(entries, cycles);
@@ -341,8 +360,8 @@ test('finishes due at the same instant each get their own tick and tone, 50 ms a
     const times = finishes.map((f) => f.t);
     for (let i = 1; i < times.length; i += 1)
       assert.ok(times[i] - times[i - 1] >= MIN_FINISH_GAP_MS, `gap ${times}`);
-    // The first finish of a later cycle counts from that cycle's restart, which
-    // comes a tick after the last finish; so compare with the expected times loosely.
+    // A later cycle counts from its last entry's due moment, though its restart
+    // comes a tick after that entry's (held back) finish; compare loosely.
     times.forEach((t, i) =>
       assert.ok(t >= at[i] && t <= at[i] + 50, `finish ${i} at ${t}, expected ${at[i]} (${times})`),
     );

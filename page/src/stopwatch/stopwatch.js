@@ -25,13 +25,14 @@ export class Stopwatch {
   }
 
   // A second start while running neither restarts nor resumes; after a stop it
-  // begins again from zero.
-  start() {
+  // begins again from zero, or from `elapsedMs` already counted.
+  start(elapsedMs = 0) {
     if (this.isStarted && !this.isStopped) return;
     this.clear();
     const now = this.now();
     this.startTime = now;
     this.currentStart = now;
+    this.accumulated = elapsedMs;
   }
 
   // Pauses now, or at the earlier clock time `at` (a machine that slept is

@@ -244,12 +244,16 @@ export class IntervalTimer {
         }
       } else {
         const wasPaused = sw.isPaused;
+        // The new cycle began at the last entry's finish, not at this tick,
+        // which a busy page delivers late: the time since that finish is
+        // carried into the new cycle, so lateness never adds up over cycles.
+        const carriedMs = Math.max(0, sw.ms() - this.startMs);
         this.index = 0;
         this.startMs = 0;
         this.extraMs = 0;
         this.lastBeepMs = -Infinity;
         sw.stop();
-        sw.start();
+        sw.start(carriedMs);
         if (wasPaused) sw.pause();
         this.cyclesLeft -= 1;
         events.push({ type: 'cycle', cyclesLeft: this.cyclesLeft });
