@@ -5,8 +5,10 @@ namespace corvane::shell {
 // While alive, programs this process starts get no session bus: the web process
 // WebKit starts then cannot put a media player of its own on the bus beside the
 // routine's (WebKit offers no setting for it). The web process needs no session
-// bus otherwise: the accessibility bus's address comes from this side. The
-// setting is given back when this ends, before anything here connects to the bus.
+// bus otherwise: the accessibility bus's address comes from this side. (The web
+// process says once, when the page first plays sound, that it could not connect
+// to the session bus: that is this.) The setting is given back when this ends,
+// before anything here connects to the bus.
 class WithoutSessionBusForChildren {
  public:
   WithoutSessionBusForChildren();

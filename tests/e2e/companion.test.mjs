@@ -264,6 +264,14 @@ describe('routines are kept', () => {
     await app.driver.findElement({ css: '#routine-name' }).sendKeys(Key.ESCAPE);
     await app.driver.findElement({ css: '.btn-clear-all' }).click();
     await waitForBoard(0);
+    // The page hands the emptied board over after drawing it; a window closed
+    // before that (a driver does it within milliseconds) would keep the old one.
+    const file = path.join(app.dirs.data, 'com.corvane.app', 'routines.json');
+    await waitFor(
+      async () => JSON.parse(await readFile(file, 'utf8')).board?.entries.length === 0,
+      10000,
+      'the emptied board in routines.json',
+    );
 
     await app.restart();
     await app.driver.wait(
@@ -289,7 +297,6 @@ describe('routines are kept', () => {
     await app.driver.findElement({ css: '.btn-delete-routine' }).click();
     assert.deepEqual(await listed(), []);
     // Saves are written off the window's thread, once a burst of changes ends.
-    const file = path.join(app.dirs.data, 'com.corvane.app', 'routines.json');
     const stored = await waitFor(
       async () => {
         const kept = JSON.parse(await readFile(file, 'utf8'));
