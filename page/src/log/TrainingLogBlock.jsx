@@ -1,13 +1,15 @@
 import { useEffect, useState } from 'preact/hooks';
-import { useSubscription } from '../shell/useSubscription.js';
-import { TrainingLogView } from './TrainingLogView.jsx';
+import { later } from '../shell/later.js';
 import { t } from '../i18n.js';
 
+// The log's view comes with the log after the first drawing.
+const TrainingLogPanel = later(() => import('./later.js'), 'TrainingLogPanel');
+
 // The buttons at the top right (`before`, then "Registro") and, while open,
-// the log's view.
+// the log's view. `log` is the training log (store.js) or its stand-in until
+// it has come; the view shows once it has.
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);
-  useSubscription(log);
 
   useEffect(() => {
     if (!open) return undefined;
@@ -26,14 +28,7 @@ export function TrainingLogBlock({ log, before }) {
           {t('Registro')}
         </button>
       </div>
-      {open && (
-        <TrainingLogView
-          records={log.records}
-          sessions={log.lastSessions(10)}
-          onExport={log.exportCsv}
-          onClose={() => setOpen(false)}
-        />
-      )}
+      {open && <TrainingLogPanel log={log} onClose={() => setOpen(false)} />}
     </>
   );
 }

@@ -13,14 +13,9 @@ import { useMediaPlayer } from '../media/useMediaPlayer.js';
 import { useGymView } from '../gym/useGymView.js';
 import { GymButton } from '../gym/GymButton.jsx';
 import { useKeptRoutines } from '../board/useKeptRoutines.js';
-import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
-import { SettingsBlock } from '../music/SettingsBlock.jsx';
-import { PlayerBar } from '../music/PlayerBar.jsx';
-import { createMusicPanel } from '../music/panel.js';
-import { pageEnvironment } from '../music/environment.js';
-import { createSoundtrack } from '../soundtrack/driver.js';
+import { RoutinesButton } from '../board/RoutinesButton.jsx';
+import { Gear } from '../music/Gear.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
-import { createTrainingLog } from '../log/store.js';
 import { createRunTracker, routineNameFor } from '../log/run.js';
 import { snapshot } from '../board/routines.js';
 import { templateBoard } from '../board/templates.js';
@@ -32,14 +27,19 @@ import { createLiveRegion, followNotes } from './liveRegion.js';
 import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
-import { later } from './later.js';
+import { later, laterPart, standIn } from './later.js';
 import { t } from '../i18n.js';
-import { createSound } from '../timer/sound.js';
-import { createCoach } from '../coach/coach.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
+import { readVoice } from '../coach/settings.js';
 
-// Shown on demand, loaded after the first drawing.
+// Shown on demand, loaded after the first drawing (later.js).
 const GymView = later(() => import('../gym/GymView.jsx'), 'GymView');
+const RoutinesDialog = later(() => import('../board/RoutinesDialog.jsx'), 'RoutinesDialog');
+// The music panel and the routine's soundtrack, with their views.
+const musicPart = laterPart(() => import('../music/later.js'));
+const SettingsBlock = later(musicPart, 'SettingsBlock');
+const PlayerBar = later(musicPart, 'PlayerBar');
+const logPart = laterPart(() => import('../log/later.js'));
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
@@ -56,16 +56,86 @@ const catalogueStore = createCatalogueStore({
   session: window.sessionStorage,
   tell: tellKept,
 });
-const trainingLog = createTrainingLog({ invoke, console: window.console, tell: tellKept });
+// The log's writer: a run recorded before the log has come is kept until it has.
+const trainingLog = standIn(
+  logPart,
+  (module) => module.createTrainingLog({ invoke, console: window.console, tell: tellKept }),
+  {
+    queued: ['load', 'record'],
+    early: {
+      get records() {
+        return [];
+      },
+      lastSessions: () => [],
+      exportCsv: () => Promise.resolve(null),
+      subscribe: () => () => {},
+    },
+  },
+);
+// The settings menu's open flag is the page root's state; the music panel
+// flips it through this once both are there.
+let setSettingsFlag = () => {};
+// The music panel (`music`, once made) and the soundtrack, which the timer's
+// presses and ticks reach at once: those that come before the panel are kept,
+// in order, until it has come.
+let music = null;
+const soundtrack = standIn(
+  musicPart,
+  (module) => {
+    music = module.createMusicPanel({
+      env: module.pageEnvironment({ notes }),
+      setSettings: (value) => setSettingsFlag(value),
+    });
+    return module.createSoundtrack({
+      music,
+      notes,
+      storage: window.localStorage,
+      console: window.console,
+    });
+  },
+  { queued: ['play', 'pause', 'reset', 'tick'] },
+);
 const catalogue = createCatalogue();
-// The timer's sound output, shared with the spoken coach that decodes into it.
-const sound = createSound();
-const coach = createCoach({
-  invoke,
-  decode: (bytes) => sound.context().decodeAudioData(bytes),
-  storage: window.localStorage,
-  tell: (text) => notes.show(text, { title: t('Voz') }),
-});
+// The timer's engine, its sound output and the spoken coach.
+const timerPart = laterPart(() => import('../timer/later.js'));
+// The timer's sound output, once its part has come, shared with the spoken
+// coach that decodes into it.
+let sound = null;
+const coach = standIn(
+  timerPart,
+  (module) => {
+    sound = module.createSound();
+    return module.createCoach({
+      invoke,
+      decode: (bytes) => sound.context().decodeAudioData(bytes),
+      storage: window.localStorage,
+      tell: (text) => notes.show(text, { title: t('Voz') }),
+    });
+  },
+  {
+    queued: ['start', 'set', 'routineChanged'],
+    // Before the coach has come: the kept setting, no voice known yet, no
+    // phrase ready.
+    early: {
+      get setting() {
+        return this.voiceSetting();
+      },
+      get available() {
+        return null;
+      },
+      voiceSetting() {
+        const setting = readVoice(window.localStorage);
+        return { ...setting, mode: setting.mode ?? 'tonos' };
+      },
+      mode() {
+        return this.voiceSetting().mode;
+      },
+      half: () => readVoice(window.localStorage).half,
+      audio: () => null,
+      longestCueMs: () => 0,
+    },
+  },
+);
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -78,12 +148,9 @@ export function App() {
   const [itemTemp, setItemTemp] = useState(0);
   const [trashHover, setTrashHover] = useState(false);
   const [settings, setSettings] = useState(false);
-  const [music] = useState(() =>
-    createMusicPanel({ env: pageEnvironment({ notes }), setSettings }),
-  );
-  const [soundtrack] = useState(() =>
-    createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),
-  );
+  setSettingsFlag = setSettings;
+  // Set once the music panel has come (after the first drawing).
+  const [musicPanel, setMusicPanel] = useState(music);
   const [runTracker] = useState(createRunTracker);
   const timer = useIntervalTimer(
     droppedItems,
@@ -111,7 +178,7 @@ export function App() {
         });
       },
     },
-    { sound, voice: coach },
+    { engine: timerPart, sound: () => sound, voice: coach },
   );
   // A run holds the board from Play until Reset.
   const currentRunning = timer.running;
@@ -159,14 +226,16 @@ export function App() {
   }
 
   useEffect(() => {
-    music.restoreToken();
+    soundtrack.ready.then(() => {
+      setMusicPanel(music);
+      music.restoreToken();
+    });
     trainingLog.load().catch((error) => console.error('Registro de entrenamiento:', String(error)));
     refreshWindowSize();
     window.addEventListener('resize', refreshWindowSize);
     loadCatalogue();
     loadCatalogue();
     coach.start();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- start-up work, once on mount
   }, []);
 
   // A template from "Rutinas" replaces the board as loading a saved routine
@@ -274,16 +343,19 @@ export function App() {
         onAdd={handlerAddingItems}
         tell={tell}
       />
-      <RoutinesDialog
-        open={routinesOpen}
-        onClose={() => setRoutinesOpen(false)}
-        kept={kept}
-        music={music}
-        soundtrack={soundtrack}
-        tell={tell}
-        onTemplate={handleTemplate}
-      />
-      <SettingsBlock settings={settings} music={music} />
+      {routinesOpen && musicPanel && (
+        <RoutinesDialog
+          open={routinesOpen}
+          onClose={() => setRoutinesOpen(false)}
+          kept={kept}
+          music={musicPanel}
+          soundtrack={soundtrack.real}
+          tell={tell}
+          onTemplate={handleTemplate}
+        />
+      )}
+      <Gear onGear={musicPanel ? musicPanel.handleGear : () => setSettings((open) => !open)} />
+      {musicPanel && <SettingsBlock settings={settings} music={musicPanel} />}
       <main class="container">
         <div id="container-main">
           <section>
@@ -322,7 +394,7 @@ export function App() {
             onAdd={handleCatalogueAdd}
           />
         </div>
-        <PlayerBar music={music} />
+        {musicPanel && <PlayerBar music={musicPanel} />}
         <Footer />
         <NoteArea notes={notes} />
         <LiveRegion region={live} />
