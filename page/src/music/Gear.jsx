@@ -26,4 +26,3 @@ export function Gear({ onGear }) {
     </section>
   );
 }
-

@@ -1,6 +1,5 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { invoke } from '../bridge.js';
-import { AddItemForm } from '../catalogue/AddItemForm.jsx';
 import { CatalogueColumn } from '../catalogue/CatalogueColumn.jsx';
 import { TrashTarget } from '../catalogue/TrashTarget.jsx';
 import { createCatalogueStore } from '../catalogue/store.js';
@@ -9,32 +8,38 @@ import { RoutineBoard } from '../board/RoutineBoard.jsx';
 import { clearEntries, dropName, moveEntry, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
-import { useMediaPlayer } from '../media/useMediaPlayer.js';
 import { useGymView } from '../gym/useGymView.js';
 import { GymButton } from '../gym/GymButton.jsx';
-import { useKeptRoutines } from '../board/useKeptRoutines.js';
 import { RoutinesButton } from '../board/RoutinesButton.jsx';
 import { Gear } from '../music/Gear.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
-import { createRunTracker, routineNameFor } from '../log/run.js';
-import { snapshot } from '../board/routines.js';
-import { templateBoard } from '../board/templates.js';
 import { Footer } from './Footer.jsx';
 import { NoteArea } from './NoteArea.jsx';
 import { createNotes } from './notes.js';
 import { LiveRegion } from './LiveRegion.jsx';
 import { createLiveRegion, followNotes } from './liveRegion.js';
-import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
+import { LIVE_TEXT } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
 import { later, laterPart, standIn } from './later.js';
+import { MEDIA_EVENT } from '../media/events.js';
 import { t } from '../i18n.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
 import { readVoice } from '../coach/settings.js';
 
 // Shown on demand, loaded after the first drawing (later.js).
 const GymView = later(() => import('../gym/GymView.jsx'), 'GymView');
-const RoutinesDialog = later(() => import('../board/RoutinesDialog.jsx'), 'RoutinesDialog');
+const AddItemForm = later(() => import('../catalogue/AddItemForm.jsx'), 'AddItemForm');
+// The kept routines, the board kept between starts, the "Rutinas" dialog and
+// the media player glue.
+const KeptRoutines = later(() => import('../board/KeptRoutines.jsx'), 'KeptRoutines');
+// The desktop's media requests that come before the glue, handled as it comes.
+const earlyMedia = {
+  events: [],
+  keep: (event) => earlyMedia.events.push(event),
+  stop: () => window.removeEventListener(MEDIA_EVENT, earlyMedia.keep),
+};
+window.addEventListener(MEDIA_EVENT, earlyMedia.keep);
 // The music panel and the routine's soundtrack, with their views.
 const musicPart = laterPart(() => import('../music/later.js'));
 const SettingsBlock = later(musicPart, 'SettingsBlock');
@@ -96,8 +101,13 @@ const soundtrack = standIn(
   { queued: ['play', 'pause', 'reset', 'tick'] },
 );
 const catalogue = createCatalogue();
-// The timer's engine, its sound output and the spoken coach.
+// The timer's engine, its sounds and the spoken coach, and what the reactions
+// to a run below use (the live region's run texts, the run's summary): a
+// reaction runs only once the engine is there, and with it this part.
 const timerPart = laterPart(() => import('../timer/later.js'));
+const run = () => timerPart.module;
+let runTracker = null;
+const tracker = () => (runTracker ??= run().createRunTracker());
 // The timer's sound output, once its part has come, shared with the spoken
 // coach that decodes into it.
 let sound = null;
@@ -151,25 +161,24 @@ export function App() {
   setSettingsFlag = setSettings;
   // Set once the music panel has come (after the first drawing).
   const [musicPanel, setMusicPanel] = useState(music);
-  const [runTracker] = useState(createRunTracker);
   const timer = useIntervalTimer(
     droppedItems,
     {
-      onRunStart: () => runTracker.start(),
+      onRunStart: () => tracker().start(),
       // From Play until Reset or the end every message is a note (notes.js).
       onRunning: (running) => notes.setRunning(running),
       tell,
       onSleepNote: (text) => notes.show(text, { title: t('Rutina en pausa') }),
-      onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
+      onRunReset: (cycleMs) => recordRun(tracker().reset(cycleMs)),
       onPress: (action, fresh) => {
-        live.say(pressAnnouncement(action, fresh, runState(timer.timer)));
-        if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
+        live.say(run().pressAnnouncement(action, fresh, runState(timer.timer)));
+        if (action === 'play') soundtrack.play(fresh, fresh ? kept()?.current()?.playlist : null);
         else if (action === 'pause') soundtrack.pause();
         else soundtrack.reset();
       },
       onTick: (events, model, entries) => {
-        live.say(tickAnnouncement(events, runState(model, entries)));
-        for (const event of events) recordRun(runTracker.onEvent(event));
+        live.say(run().tickAnnouncement(events, runState(model, entries)));
+        for (const event of events) recordRun(tracker().onEvent(event));
         soundtrack.tick(events, {
           now: model.now(),
           leftMs: model.current(entries)?.leftMs ?? null,
@@ -183,28 +192,23 @@ export function App() {
   // A run holds the board from Play until Reset.
   const currentRunning = timer.running;
   const [routinesOpen, setRoutinesOpen] = useState(false);
-  const kept = useKeptRoutines({
-    entries: droppedItems,
-    setEntries: setDroppedItems,
-    timer,
-    running: currentRunning,
-    tell: tellKept,
-  });
+  // The kept routines (useKeptRoutines.js) once they have come, else null.
+  const keptRef = useRef(null);
+  const kept = () => keptRef.current;
 
-  // What the live region's run texts read from the timer (liveTexts.js).
+  // What the live region's run texts read from the timer (runTexts.js).
   function runState(model, entries = droppedItems) {
     return { entries, cycles: model.cycleCount, current: model.current(entries) };
   }
-  useMediaPlayer(timer.owner, droppedItems, kept.current()?.name ?? null);
   const [gymOpen, setGymOpen] = useGymView();
 
   // A run that ended or was reset goes to the training log under the name of
   // the saved routine the board matches, if any.
   function recordRun(summary) {
     if (!summary) return;
-    const routine = routineNameFor(
-      kept.routines,
-      snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
+    const routine = run().routineNameFor(
+      kept()?.routines ?? [],
+      run().snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
     );
     trainingLog.record({ ...summary, routine }).catch(() => {});
   }
@@ -237,18 +241,6 @@ export function App() {
     loadCatalogue();
     coach.start();
   }, []);
-
-  // A template from "Rutinas" replaces the board as loading a saved routine
-  // does; the catalogue gets the items it lacks through the list file's queue.
-  function handleTemplate(template) {
-    const board = templateBoard(template, { running: currentRunning, names: catalogue.names });
-    if (board.alert) return board.alert;
-    for (const name of board.missing) handlerAddingItems(name);
-    setDroppedItems(board.entries);
-    timer.handleCycleInput(String(board.cycles));
-    timer.handleCountIn(board.countIn);
-    return null;
-  }
 
   function handlerAddItem() {
     setAddItem((open) => !open);
@@ -337,22 +329,11 @@ export function App() {
 
   return (
     <>
-      <AddItemForm
-        open={addItem}
-        onToggle={handlerAddItem}
-        onAdd={handlerAddingItems}
-        tell={tell}
-      />
-      {routinesOpen && musicPanel && (
-        <RoutinesDialog
-          open={routinesOpen}
-          onClose={() => setRoutinesOpen(false)}
-          kept={kept}
-          music={musicPanel}
-          soundtrack={soundtrack.real}
-          tell={tell}
-          onTemplate={handleTemplate}
-        />
+      {addItem ? (
+        <AddItemForm open onToggle={handlerAddItem} onAdd={handlerAddingItems} tell={tell} />
+      ) : (
+        // What the closed form leaves in the page: its overlay's empty box.
+        <div />
       )}
       <Gear onGear={musicPanel ? musicPanel.handleGear : () => setSettings((open) => !open)} />
       {musicPanel && <SettingsBlock settings={settings} music={musicPanel} />}
@@ -401,6 +382,24 @@ export function App() {
         {gymOpen && (
           <GymView owner={timer.owner} entries={droppedItems} onClose={() => setGymOpen(false)} />
         )}
+        <KeptRoutines
+          board={{
+            entries: droppedItems,
+            setEntries: setDroppedItems,
+            timer,
+            running: currentRunning,
+            catalogueNames: catalogue.names,
+            addItem: handlerAddingItems,
+          }}
+          keptRef={keptRef}
+          open={routinesOpen}
+          onClose={() => setRoutinesOpen(false)}
+          music={musicPanel}
+          soundtrack={musicPanel && soundtrack.real}
+          tell={tell}
+          tellKept={tellKept}
+          media={earlyMedia}
+        />
         <TrainingLogBlock
           log={trainingLog}
           before={

@@ -29,10 +29,13 @@ export function laterPart(load, { soon = afterFirstDrawing } = {}) {
     load() {
       if (!started) {
         started = true;
-        load().then((module) => {
-          part.module = module;
-          arrived(module);
-        }, (error) => console.error('A part of the page could not be loaded:', error));
+        load().then(
+          (module) => {
+            part.module = module;
+            arrived(module);
+          },
+          (error) => console.error('A part of the page could not be loaded:', error),
+        );
       }
       return part.loaded;
     },

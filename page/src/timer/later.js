@@ -4,3 +4,8 @@
 export { createRoutineTimer } from './routineTimer.js';
 export { createSound } from './sound.js';
 export { createCoach } from '../coach/coach.js';
+// What the page's root does with a run's presses and ticks (App.jsx): the live
+// region's texts, and the run's summary and routine name for the log.
+export { pressAnnouncement, tickAnnouncement } from './runTexts.js';
+export { createRunTracker, routineNameFor } from '../log/run.js';
+export { snapshot } from '../board/routines.js';

@@ -69,11 +69,12 @@ export function createRoutineTimer({
   makeTicker = (onTick, onSleep) => createTicker(onTick, { onSleep }),
   page = browser,
   // The page makes these itself to draw the timer before this module has come
-  // (useIntervalTimer.js); one made here otherwise.
-  model = new IntervalTimer({ now }),
-  display = createFeed(model.display),
+  // (useIntervalTimer.js); made here otherwise.
+  display = null,
   announcer = createAnnouncer(),
 }) {
+  const model = new IntervalTimer({ now });
+  display ??= createFeed(model.display);
   const { subscribe, announce } = announcer;
   let log = null;
   let title = null;

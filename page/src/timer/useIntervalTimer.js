@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { IntervalTimer } from './model.js';
+import { createIdleModel } from './idleModel.js';
 import { createFeed } from './feed.js';
 import { shortcutFor } from './shortcuts.js';
 import { useSubscription } from '../shell/useSubscription.js';
@@ -19,11 +19,12 @@ export const SLEEP_EVENT = 'corvane:sleep';
 //
 // The timer's engine (routineTimer.js and what it drives: the ticker, the
 // sounds) is a later part of the page (`engine`, shell/later.js, a module
-// answering createRoutineTimer): the controls and the board draw from the
-// timer's model, made here, before it has come. Until then a press (a click,
+// answering createRoutineTimer): the controls and the board draw from an
+// idle model (idleModel.js) before it has come. Until then a press (a click,
 // a shortcut) is kept and run, in order, as soon as it has, and the cycle
-// field and the count-in switch change the model at once; `engine` is
-// imported at once when a press comes first. `sound()` answers the timer's
+// field and the count-in switch change the idle model at once, which the
+// engine's model then starts from; `engine` is imported at once when a press
+// comes first. `sound()` answers the timer's
 // sound output and `voice` is the spoken coach, when given (routineTimer.js).
 //
 // Answers the timer's `model` (as `timer`) and `display`, whether a run holds
@@ -87,10 +88,10 @@ export function useIntervalTimer(entries, reactions = {}, { engine, sound, voice
 }
 
 // The routine timer (routineTimer.js) until its engine has come, then the
-// engine itself, on the same model, display and listeners.
+// engine itself, with the same display and listeners.
 function createTimerStandIn(latest, { engine, sound, voice }) {
-  const model = new IntervalTimer();
-  const display = createFeed(model.display);
+  const idle = createIdleModel();
+  const display = createFeed(idle.display);
   const announcer = createAnnouncer();
   const owner = standIn(
     engine,
@@ -100,10 +101,11 @@ function createTimerStandIn(latest, { engine, sound, voice }) {
         reactions: () => latest.current.reactions,
         ...(sound?.() ? { sound: sound() } : {}),
         voice,
-        model,
         display,
         announcer,
       });
+      real.model.cycleCount = idle.cycleCount;
+      real.model.countIn = idle.countIn;
       // What is due, the title and the coach's phrases follow the board as it is.
       real.boardChanged();
       return real;
@@ -122,11 +124,11 @@ function createTimerStandIn(latest, { engine, sound, voice }) {
       early: {
         subscribe: announcer.subscribe,
         setCycleText(text) {
-          model.setCycleText(text);
+          idle.setCycleText(text);
           announcer.announce();
         },
         setCountIn(on) {
-          model.countIn = on;
+          idle.countIn = on;
           announcer.announce();
         },
         // Nothing runs yet: the engine catches up with the board as it comes.
@@ -136,8 +138,8 @@ function createTimerStandIn(latest, { engine, sound, voice }) {
       },
     },
   );
-  owner.model = model;
   owner.display = display;
-  Object.defineProperty(owner, 'running', { get: () => model.phase !== 'idle' });
+  Object.defineProperty(owner, 'model', { get: () => owner.real?.model ?? idle });
+  Object.defineProperty(owner, 'running', { get: () => owner.model.phase !== 'idle' });
   return owner;
 }
