@@ -89,7 +89,7 @@ export function useIntervalTimer(entries, reactions = {}, { engine, sound, voice
 
 // The routine timer (routineTimer.js) until its engine has come, then the
 // engine itself, with the same display and listeners.
-function createTimerStandIn(latest, { engine, sound, voice }) {
+export function createTimerStandIn(latest, { engine, sound, voice }) {
   const idle = createIdleModel();
   const display = createFeed(idle.display);
   const announcer = createAnnouncer();
