@@ -62,9 +62,22 @@ const catalogueStore = createCatalogueStore({
   tell: tellKept,
 });
 // The log's writer: a run recorded before the log has come is kept until it has.
+// The file is read at start-up all the same (`readLogEarly`), and the log takes
+// that reading as it comes.
+let earlyLogRead = null;
+const readLogEarly = () => {
+  earlyLogRead = invoke('read_training_log');
+  earlyLogRead.catch(() => {}); // the log tells of a failure once it has come
+};
+const logInvoke = (command, args) => {
+  const read = command === 'read_training_log' ? earlyLogRead : null;
+  earlyLogRead = null;
+  return read ?? invoke(command, args);
+};
 const trainingLog = standIn(
   logPart,
-  (module) => module.createTrainingLog({ invoke, console: window.console, tell: tellKept }),
+  (module) =>
+    module.createTrainingLog({ invoke: logInvoke, console: window.console, tell: tellKept }),
   {
     queued: ['load', 'record'],
     early: {
@@ -234,6 +247,7 @@ export function App() {
       setMusicPanel(music);
       music.restoreToken();
     });
+    readLogEarly();
     trainingLog.load().catch((error) => console.error('Registro de entrenamiento:', String(error)));
     refreshWindowSize();
     window.addEventListener('resize', refreshWindowSize);
