@@ -1,15 +1,17 @@
 import { useEffect, useState } from 'preact/hooks';
 import { later } from '../shell/later.js';
+import { useSubscription } from '../shell/useSubscription.js';
 import { t } from '../i18n.js';
 
 // The log's view comes with the log after the first drawing.
 const TrainingLogPanel = later(() => import('./later.js'), 'TrainingLogPanel');
 
 // The buttons at the top right (`before`, then "Registro") and, while open,
-// the log's view. `log` is the training log (store.js) or its stand-in until
-// it has come; the view shows once it has.
+// the log's view. `log` is the training log's stand-in (shell/later.js), which
+// says when the log (store.js) has come; the view shows once it has.
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);
+  useSubscription(log);
 
   useEffect(() => {
     if (!open) return undefined;
@@ -28,7 +30,7 @@ export function TrainingLogBlock({ log, before }) {
           {t('Registro')}
         </button>
       </div>
-      {open && <TrainingLogPanel log={log} onClose={() => setOpen(false)} />}
+      {open && log.real && <TrainingLogPanel log={log.real} onClose={() => setOpen(false)} />}
     </>
   );
 }

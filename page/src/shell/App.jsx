@@ -78,17 +78,7 @@ const trainingLog = standIn(
   logPart,
   (module) =>
     module.createTrainingLog({ invoke: logInvoke, console: window.console, tell: tellKept }),
-  {
-    queued: ['load', 'record'],
-    early: {
-      get records() {
-        return [];
-      },
-      lastSessions: () => [],
-      exportCsv: () => Promise.resolve(null),
-      subscribe: () => () => {},
-    },
-  },
+  { queued: ['load', 'record'] },
 );
 // The settings menu's open flag is the page root's state; the music panel
 // flips it through this once both are there.

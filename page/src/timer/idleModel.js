@@ -11,7 +11,6 @@ export function createIdleModel() {
     caption: 'Play',
     display: '00:00:00',
     cycleCount: 0,
-    cyclesLeft: 0,
     countIn: true,
     cycleFieldEnabled: true,
     setCycleText(text) {
@@ -28,6 +27,6 @@ export function createIdleModel() {
     },
     canMove: () => false,
     current: () => null,
-    borders: (count) => Array.from({ length: count }, () => 'transparent'),
+    borders: (count) => Array(count).fill('transparent'),
   };
 }
