@@ -1,11 +1,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  LIVE_TEXT,
   pressAnnouncement,
   spokenDuration,
   tickAnnouncement,
-} from '../../page/src/shell/liveTexts.js';
+} from '../../page/src/timer/runTexts.js';
+import { LIVE_TEXT } from '../../page/src/shell/liveTexts.js';
 import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/shell/liveRegion.js';
 import { createNotes } from '../../page/src/shell/notes.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';

@@ -115,16 +115,3 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
     </>
   );
 }
-
-export function RoutinesButton({ onOpen }) {
-  return (
-    <button
-      type="button"
-      class="btn-routines"
-      title={t('Guardar y cargar rutinas')}
-      onClick={onOpen}
-    >
-      {t('Rutinas')}
-    </button>
-  );
-}

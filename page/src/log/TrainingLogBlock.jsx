@@ -1,10 +1,14 @@
 import { useEffect, useState } from 'preact/hooks';
+import { later } from '../shell/later.js';
 import { useSubscription } from '../shell/useSubscription.js';
-import { TrainingLogView } from './TrainingLogView.jsx';
 import { t } from '../i18n.js';
 
+// The log's view comes with the log after the first drawing.
+const TrainingLogPanel = later(() => import('./later.js'), 'TrainingLogPanel');
+
 // The buttons at the top right (`before`, then "Registro") and, while open,
-// the log's view.
+// the log's view. `log` is the training log's stand-in (shell/later.js), which
+// says when the log (store.js) has come; the view shows once it has.
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);
   useSubscription(log);
@@ -26,14 +30,7 @@ export function TrainingLogBlock({ log, before }) {
           {t('Registro')}
         </button>
       </div>
-      {open && (
-        <TrainingLogView
-          records={log.records}
-          sessions={log.lastSessions(10)}
-          onExport={log.exportCsv}
-          onClose={() => setOpen(false)}
-        />
-      )}
+      {open && log.real && <TrainingLogPanel log={log.real} onClose={() => setOpen(false)} />}
     </>
   );
 }

@@ -2,12 +2,14 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { invoke } from '../bridge.js';
 import { actionFor, createMediaFeed } from './mpris.js';
 
-// The desktop's requests, dispatched on the window by the native side.
-export const MEDIA_EVENT = 'corvane:media';
+import { MEDIA_EVENT } from './events.js';
+
+export { MEDIA_EVENT };
 
 // Gives the desktop's media player the routine's state at every change the
 // timer announces (and when the board or its routine name changes), and turns
 // its requests into the timer's presses. `owner` is the page's routine timer.
+// Answers the handler of one request (an event as MEDIA_EVENT dispatches).
 export function useMediaPlayer(owner, entries, routineName) {
   const latest = useRef(null);
   latest.current = { entries, routineName };
@@ -17,24 +19,26 @@ export function useMediaPlayer(owner, entries, routineName) {
     if (state) invoke('set_media_state', { state }).catch((e) => console.error('Media player:', e));
   });
 
-  useEffect(() => {
+  const [handleAction] = useState(() => (event) => {
     const presses = {
       first: () => owner.pressFirst(),
       reset: () => owner.pressReset(),
       next: () => owner.pressNext(),
       previous: () => owner.pressPrevious(),
     };
-    const handleAction = (event) => {
-      const press = actionFor(event?.detail?.action, owner.model, latest.current.entries);
-      if (press) presses[press]();
-    };
+    const press = actionFor(event?.detail?.action, owner.model, latest.current.entries);
+    if (press) presses[press]();
+  });
+
+  useEffect(() => {
     const unsubscribe = owner.subscribe(push);
     window.addEventListener(MEDIA_EVENT, handleAction);
     return () => {
       unsubscribe();
       window.removeEventListener(MEDIA_EVENT, handleAction);
     };
-  }, [owner, push]);
+  }, [owner, push, handleAction]);
 
   useEffect(() => push(), [push, entries, routineName]);
+  return handleAction;
 }

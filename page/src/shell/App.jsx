@@ -1,6 +1,5 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { invoke } from '../bridge.js';
-import { AddItemForm } from '../catalogue/AddItemForm.jsx';
 import { CatalogueColumn } from '../catalogue/CatalogueColumn.jsx';
 import { TrashTarget } from '../catalogue/TrashTarget.jsx';
 import { createCatalogueStore } from '../catalogue/store.js';
@@ -9,37 +8,43 @@ import { RoutineBoard } from '../board/RoutineBoard.jsx';
 import { clearEntries, dropName, moveEntry, removeEntry, setField } from '../board/model.js';
 import { TimerControls } from '../timer/TimerControls.jsx';
 import { useIntervalTimer } from '../timer/useIntervalTimer.js';
-import { useMediaPlayer } from '../media/useMediaPlayer.js';
 import { useGymView } from '../gym/useGymView.js';
 import { GymButton } from '../gym/GymButton.jsx';
-import { useKeptRoutines } from '../board/useKeptRoutines.js';
-import { RoutinesButton, RoutinesDialog } from '../board/RoutinesDialog.jsx';
-import { SettingsBlock } from '../music/SettingsBlock.jsx';
-import { PlayerBar } from '../music/PlayerBar.jsx';
-import { createMusicPanel } from '../music/panel.js';
-import { pageEnvironment } from '../music/environment.js';
-import { createSoundtrack } from '../soundtrack/driver.js';
+import { RoutinesButton } from '../board/RoutinesButton.jsx';
+import { Gear } from '../music/Gear.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
-import { createTrainingLog } from '../log/store.js';
-import { createRunTracker, routineNameFor } from '../log/run.js';
-import { snapshot } from '../board/routines.js';
-import { templateBoard } from '../board/templates.js';
 import { Footer } from './Footer.jsx';
 import { NoteArea } from './NoteArea.jsx';
 import { createNotes } from './notes.js';
 import { LiveRegion } from './LiveRegion.jsx';
 import { createLiveRegion, followNotes } from './liveRegion.js';
-import { LIVE_TEXT, pressAnnouncement, tickAnnouncement } from './liveTexts.js';
+import { LIVE_TEXT } from './liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
-import { later } from './later.js';
+import { later, laterPart, standIn } from './later.js';
+import { MEDIA_EVENT } from '../media/events.js';
 import { t } from '../i18n.js';
-import { createSound } from '../timer/sound.js';
-import { createCoach } from '../coach/coach.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
+import { readVoice } from '../coach/settings.js';
 
-// Shown on demand, loaded after the first drawing.
+// Shown on demand, loaded after the first drawing (later.js).
 const GymView = later(() => import('../gym/GymView.jsx'), 'GymView');
+const AddItemForm = later(() => import('../catalogue/AddItemForm.jsx'), 'AddItemForm');
+// The kept routines, the board kept between starts, the "Rutinas" dialog and
+// the media player glue.
+const KeptRoutines = later(() => import('../board/KeptRoutines.jsx'), 'KeptRoutines');
+// The desktop's media requests that come before the glue, handled as it comes.
+const earlyMedia = {
+  events: [],
+  keep: (event) => earlyMedia.events.push(event),
+  stop: () => window.removeEventListener(MEDIA_EVENT, earlyMedia.keep),
+};
+window.addEventListener(MEDIA_EVENT, earlyMedia.keep);
+// The music panel and the routine's soundtrack, with their views.
+const musicPart = laterPart(() => import('../music/later.js'));
+const SettingsBlock = later(musicPart, 'SettingsBlock');
+const PlayerBar = later(musicPart, 'PlayerBar');
+const logPart = laterPart(() => import('../log/later.js'));
 
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
@@ -56,16 +61,94 @@ const catalogueStore = createCatalogueStore({
   session: window.sessionStorage,
   tell: tellKept,
 });
-const trainingLog = createTrainingLog({ invoke, console: window.console, tell: tellKept });
+// The log's writer: a run recorded before the log has come is kept until it has.
+// The file is read at start-up all the same (`readLogEarly`), and the log takes
+// that reading as it comes.
+let earlyLogRead = null;
+const readLogEarly = () => {
+  earlyLogRead = invoke('read_training_log');
+  earlyLogRead.catch(() => {}); // the log tells of a failure once it has come
+};
+const logInvoke = (command, args) => {
+  const read = command === 'read_training_log' ? earlyLogRead : null;
+  earlyLogRead = null;
+  return read ?? invoke(command, args);
+};
+const trainingLog = standIn(
+  logPart,
+  (module) =>
+    module.createTrainingLog({ invoke: logInvoke, console: window.console, tell: tellKept }),
+  { queued: ['load', 'record'] },
+);
+// The settings menu's open flag is the page root's state; the music panel
+// flips it through this once both are there.
+let setSettingsFlag = () => {};
+// The music panel (`music`, once made) and the soundtrack, which the timer's
+// presses and ticks reach at once: those that come before the panel are kept,
+// in order, until it has come.
+let music = null;
+const soundtrack = standIn(
+  musicPart,
+  (module) => {
+    music = module.createMusicPanel({
+      env: module.pageEnvironment({ notes }),
+      setSettings: (value) => setSettingsFlag(value),
+    });
+    return module.createSoundtrack({
+      music,
+      notes,
+      storage: window.localStorage,
+      console: window.console,
+    });
+  },
+  { queued: ['play', 'pause', 'reset', 'tick'] },
+);
 const catalogue = createCatalogue();
-// The timer's sound output, shared with the spoken coach that decodes into it.
-const sound = createSound();
-const coach = createCoach({
-  invoke,
-  decode: (bytes) => sound.context().decodeAudioData(bytes),
-  storage: window.localStorage,
-  tell: (text) => notes.show(text, { title: t('Voz') }),
-});
+// The timer's engine, its sounds and the spoken coach, and what the reactions
+// to a run below use (the live region's run texts, the run's summary): a
+// reaction runs only once the engine is there, and with it this part.
+const timerPart = laterPart(() => import('../timer/later.js'));
+const run = () => timerPart.module;
+let runTracker = null;
+const tracker = () => (runTracker ??= run().createRunTracker());
+// The timer's sound output, once its part has come, shared with the spoken
+// coach that decodes into it.
+let sound = null;
+const coach = standIn(
+  timerPart,
+  (module) => {
+    sound = module.createSound();
+    return module.createCoach({
+      invoke,
+      decode: (bytes) => sound.context().decodeAudioData(bytes),
+      storage: window.localStorage,
+      tell: (text) => notes.show(text, { title: t('Voz') }),
+    });
+  },
+  {
+    queued: ['start', 'set', 'routineChanged'],
+    // Before the coach has come: the kept setting, no voice known yet, no
+    // phrase ready.
+    early: {
+      get setting() {
+        return this.voiceSetting();
+      },
+      get available() {
+        return null;
+      },
+      voiceSetting() {
+        const setting = readVoice(window.localStorage);
+        return { ...setting, mode: setting.mode ?? 'tonos' };
+      },
+      mode() {
+        return this.voiceSetting().mode;
+      },
+      half: () => readVoice(window.localStorage).half,
+      audio: () => null,
+      longestCueMs: () => 0,
+    },
+  },
+);
 
 // The page's root: holds the page-wide state, hands each part its values and
 // operations, and runs the start-up sequence once after the first drawing.
@@ -78,31 +161,27 @@ export function App() {
   const [itemTemp, setItemTemp] = useState(0);
   const [trashHover, setTrashHover] = useState(false);
   const [settings, setSettings] = useState(false);
-  const [music] = useState(() =>
-    createMusicPanel({ env: pageEnvironment({ notes }), setSettings }),
-  );
-  const [soundtrack] = useState(() =>
-    createSoundtrack({ music, notes, storage: window.localStorage, console: window.console }),
-  );
-  const [runTracker] = useState(createRunTracker);
+  setSettingsFlag = setSettings;
+  // Set once the music panel has come (after the first drawing).
+  const [musicPanel, setMusicPanel] = useState(music);
   const timer = useIntervalTimer(
     droppedItems,
     {
-      onRunStart: () => runTracker.start(),
+      onRunStart: () => tracker().start(),
       // From Play until Reset or the end every message is a note (notes.js).
       onRunning: (running) => notes.setRunning(running),
       tell,
       onSleepNote: (text) => notes.show(text, { title: t('Rutina en pausa') }),
-      onRunReset: (cycleMs) => recordRun(runTracker.reset(cycleMs)),
+      onRunReset: (cycleMs) => recordRun(tracker().reset(cycleMs)),
       onPress: (action, fresh) => {
-        live.say(pressAnnouncement(action, fresh, runState(timer.timer)));
-        if (action === 'play') soundtrack.play(fresh, fresh ? kept.current()?.playlist : null);
+        live.say(run().pressAnnouncement(action, fresh, runState(timer.timer)));
+        if (action === 'play') soundtrack.play(fresh, fresh ? kept()?.current()?.playlist : null);
         else if (action === 'pause') soundtrack.pause();
         else soundtrack.reset();
       },
       onTick: (events, model, entries) => {
-        live.say(tickAnnouncement(events, runState(model, entries)));
-        for (const event of events) recordRun(runTracker.onEvent(event));
+        live.say(run().tickAnnouncement(events, runState(model, entries)));
+        for (const event of events) recordRun(tracker().onEvent(event));
         soundtrack.tick(events, {
           now: model.now(),
           leftMs: model.current(entries)?.leftMs ?? null,
@@ -111,33 +190,28 @@ export function App() {
         });
       },
     },
-    { sound, voice: coach },
+    { engine: timerPart, sound: () => sound, voice: coach },
   );
   // A run holds the board from Play until Reset.
   const currentRunning = timer.running;
   const [routinesOpen, setRoutinesOpen] = useState(false);
-  const kept = useKeptRoutines({
-    entries: droppedItems,
-    setEntries: setDroppedItems,
-    timer,
-    running: currentRunning,
-    tell: tellKept,
-  });
+  // The kept routines (useKeptRoutines.js) once they have come, else null.
+  const keptRef = useRef(null);
+  const kept = () => keptRef.current;
 
-  // What the live region's run texts read from the timer (liveTexts.js).
+  // What the live region's run texts read from the timer (runTexts.js).
   function runState(model, entries = droppedItems) {
     return { entries, cycles: model.cycleCount, current: model.current(entries) };
   }
-  useMediaPlayer(timer.owner, droppedItems, kept.current()?.name ?? null);
   const [gymOpen, setGymOpen] = useGymView();
 
   // A run that ended or was reset goes to the training log under the name of
   // the saved routine the board matches, if any.
   function recordRun(summary) {
     if (!summary) return;
-    const routine = routineNameFor(
-      kept.routines,
-      snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
+    const routine = run().routineNameFor(
+      kept()?.routines ?? [],
+      run().snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
     );
     trainingLog.record({ ...summary, routine }).catch(() => {});
   }
@@ -159,27 +233,18 @@ export function App() {
   }
 
   useEffect(() => {
-    music.restoreToken();
+    soundtrack.ready.then(() => {
+      setMusicPanel(music);
+      music.restoreToken();
+    });
+    readLogEarly();
     trainingLog.load().catch((error) => console.error('Registro de entrenamiento:', String(error)));
     refreshWindowSize();
     window.addEventListener('resize', refreshWindowSize);
     loadCatalogue();
     loadCatalogue();
     coach.start();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- start-up work, once on mount
   }, []);
-
-  // A template from "Rutinas" replaces the board as loading a saved routine
-  // does; the catalogue gets the items it lacks through the list file's queue.
-  function handleTemplate(template) {
-    const board = templateBoard(template, { running: currentRunning, names: catalogue.names });
-    if (board.alert) return board.alert;
-    for (const name of board.missing) handlerAddingItems(name);
-    setDroppedItems(board.entries);
-    timer.handleCycleInput(String(board.cycles));
-    timer.handleCountIn(board.countIn);
-    return null;
-  }
 
   function handlerAddItem() {
     setAddItem((open) => !open);
@@ -268,22 +333,14 @@ export function App() {
 
   return (
     <>
-      <AddItemForm
-        open={addItem}
-        onToggle={handlerAddItem}
-        onAdd={handlerAddingItems}
-        tell={tell}
-      />
-      <RoutinesDialog
-        open={routinesOpen}
-        onClose={() => setRoutinesOpen(false)}
-        kept={kept}
-        music={music}
-        soundtrack={soundtrack}
-        tell={tell}
-        onTemplate={handleTemplate}
-      />
-      <SettingsBlock settings={settings} music={music} />
+      {addItem ? (
+        <AddItemForm open onToggle={handlerAddItem} onAdd={handlerAddingItems} tell={tell} />
+      ) : (
+        // What the closed form leaves in the page: its overlay's empty box.
+        <div />
+      )}
+      <Gear onGear={musicPanel ? musicPanel.handleGear : () => setSettings((open) => !open)} />
+      {musicPanel && <SettingsBlock settings={settings} music={musicPanel} />}
       <main class="container">
         <div id="container-main">
           <section>
@@ -322,13 +379,31 @@ export function App() {
             onAdd={handleCatalogueAdd}
           />
         </div>
-        <PlayerBar music={music} />
+        {musicPanel && <PlayerBar music={musicPanel} />}
         <Footer />
         <NoteArea notes={notes} />
         <LiveRegion region={live} />
         {gymOpen && (
           <GymView owner={timer.owner} entries={droppedItems} onClose={() => setGymOpen(false)} />
         )}
+        <KeptRoutines
+          board={{
+            entries: droppedItems,
+            setEntries: setDroppedItems,
+            timer,
+            running: currentRunning,
+            catalogueNames: catalogue.names,
+            addItem: handlerAddingItems,
+          }}
+          keptRef={keptRef}
+          open={routinesOpen}
+          onClose={() => setRoutinesOpen(false)}
+          music={musicPanel}
+          soundtrack={musicPanel && soundtrack.real}
+          tell={tell}
+          tellKept={tellKept}
+          media={earlyMedia}
+        />
         <TrainingLogBlock
           log={trainingLog}
           before={

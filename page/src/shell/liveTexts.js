@@ -1,20 +1,10 @@
-// What the page's live region says (LiveRegion.jsx): the run's changes as a
-// screen reader should hear them, and the board's keyboard actions. Plain
-// functions of the timer's events and the board's entries; every text is in
-// LIVE_TEXT, in the language shown.
-import { durationMs } from '../timer/fields.js';
-import { t, tn } from '../i18n.js';
+// What the page's live region says (LiveRegion.jsx) about the board's
+// keyboard actions and the window's notes, in the language shown. The run's
+// changes have their texts in timer/runTexts.js, which comes with the timer's
+// engine after the first drawing.
+import { t } from '../i18n.js';
 
 export const LIVE_TEXT = {
-  seconds: (n) => tn('{n} segundo', '{n} segundos', n),
-  minutes: (n) => tn('{n} minuto', '{n} minutos', n),
-  minutesAndSeconds: (minutes, seconds) => t('{minutes} y {seconds}', { minutes, seconds }),
-  entry: (name, duration) => t('{name}, {duration}', { name, duration }),
-  entryLeft: (name, duration) => t('{name}, quedan {duration}', { name, duration }),
-  cycle: (number, count) => t('Ciclo {number} de {count}', { number, count }),
-  finished: t('Rutina terminada'),
-  paused: t('En pausa'),
-  reset: t('Rutina reiniciada'),
   added: (name) => t('{name}, añadido a la rutina', { name }),
   addRefused: t('No se puede añadir un item mientras el temporizador está en ejecución'),
   moved: (name, position, count) =>
@@ -22,57 +12,3 @@ export const LIVE_TEXT = {
   removed: (name) => t('{name}, quitado de la rutina', { name }),
   note: (title, text) => t('{title}: {text}', { title, text }),
 };
-
-// "30 segundos", "1 minuto", "2 minutos y 5 segundos": whole seconds, rounded up.
-export function spokenDuration(ms) {
-  const total = Math.ceil(Math.max(0, ms) / 1000);
-  const minutes = Math.floor(total / 60);
-  const seconds = total % 60;
-  if (minutes === 0) return LIVE_TEXT.seconds(seconds);
-  if (seconds === 0) return LIVE_TEXT.minutes(minutes);
-  return LIVE_TEXT.minutesAndSeconds(LIVE_TEXT.minutes(minutes), LIVE_TEXT.seconds(seconds));
-}
-
-// "Plancha, 30 segundos": an entry as it starts.
-export function entryStart(entry) {
-  return LIVE_TEXT.entry(entry.name.trim(), spokenDuration(durationMs(entry)));
-}
-
-const join = (parts) => (parts.length === 0 ? null : parts.join('. '));
-
-// What one tick of the timer's events changed (model.js, IntervalTimer.tick),
-// or null when nothing worth saying happened (a count-in beep, the last entry
-// of a cycle finishing: the cycle's end follows on the next tick). `cycles` is
-// the run's number of cycles.
-export function tickAnnouncement(events, { entries, cycles }) {
-  const parts = [];
-  for (const event of events) {
-    if (event.type === 'entry' && event.tone === 'entry') {
-      const next = entries[event.index + 1];
-      if (next) parts.push(entryStart(next));
-    } else if (event.type === 'cycle' && event.cyclesLeft > 0) {
-      parts.push(LIVE_TEXT.cycle(cycles - event.cyclesLeft + 1, cycles));
-      if (entries[0]) parts.push(entryStart(entries[0]));
-    } else if (event.type === 'routine') {
-      parts.push(LIVE_TEXT.finished);
-    }
-  }
-  return join(parts);
-}
-
-// What an accepted press of the timer's buttons changed: 'play' (`fresh` when
-// a new run starts), 'pause' or 'reset'. `current` is the running entry and
-// its time left (IntervalTimer.current), for a run that goes on.
-export function pressAnnouncement(action, fresh, { entries, cycles, current }) {
-  if (action === 'pause') return LIVE_TEXT.paused;
-  if (action === 'reset') return LIVE_TEXT.reset;
-  if (action !== 'play') return null;
-  if (!fresh) {
-    if (!current || !entries[current.index]) return null;
-    return LIVE_TEXT.entryLeft(entries[current.index].name.trim(), spokenDuration(current.leftMs));
-  }
-  const parts = [];
-  if (cycles > 1) parts.push(LIVE_TEXT.cycle(1, cycles));
-  if (entries[0]) parts.push(entryStart(entries[0]));
-  return join(parts);
-}

@@ -68,10 +68,14 @@ export function createRoutineTimer({
   notifier = createNotifier(),
   makeTicker = (onTick, onSleep) => createTicker(onTick, { onSleep }),
   page = browser,
+  // The page makes these itself to draw the timer before this module has come
+  // (useIntervalTimer.js); made here otherwise.
+  display = null,
+  announcer = createAnnouncer(),
 }) {
   const model = new IntervalTimer({ now });
-  const display = createFeed(model.display);
-  const { subscribe, announce } = createAnnouncer();
+  display ??= createFeed(model.display);
+  const { subscribe, announce } = announcer;
   let log = null;
   let title = null;
   let awake = false;

@@ -1,7 +1,10 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { createRoutineTimer } from './routineTimer.js';
+import { createIdleModel } from './idleModel.js';
+import { createFeed } from './feed.js';
 import { shortcutFor } from './shortcuts.js';
 import { useSubscription } from '../shell/useSubscription.js';
+import { createAnnouncer } from '../shell/announcer.js';
+import { standIn } from '../shell/later.js';
 
 // The desktop's word that the machine is about to sleep ({ sleeping: true })
 // or has woken ({ sleeping: false }), dispatched on the window.
@@ -14,23 +17,23 @@ export const SLEEP_EVENT = 'corvane:sleep';
 // timer's reactions (onRunStart, onRunReset, onPress, onTick, onRunning,
 // tell, onSleepNote; see routineTimer.js), the latest given always used.
 //
-// `sound` and `voice` (the spoken coach), when given, are the timer's sound
-// output and coach (routineTimer.js).
+// The timer's engine (routineTimer.js and what it drives: the ticker, the
+// sounds) is a later part of the page (`engine`, shell/later.js, a module
+// answering createRoutineTimer): the controls and the board draw from an
+// idle model (idleModel.js) before it has come. Until then a press (a click,
+// a shortcut) is kept and run, in order, as soon as it has, and the cycle
+// field and the count-in switch change the idle model at once, which the
+// engine's model then starts from; `engine` is imported at once when a press
+// comes first. `sound()` answers the timer's
+// sound output and `voice` is the spoken coach, when given (routineTimer.js).
 //
 // Answers the timer's `model` (as `timer`) and `display`, whether a run holds
 // the board (`running`), whether an entry can be skipped or extended
 // (`canMove`), the handlers of the controls, and the owner itself (`owner`).
-export function useIntervalTimer(entries, reactions = {}, { sound, voice } = {}) {
+export function useIntervalTimer(entries, reactions = {}, { engine, sound, voice } = {}) {
   const latest = useRef(null);
   latest.current = { entries, reactions };
-  const [owner] = useState(() =>
-    createRoutineTimer({
-      getEntries: () => latest.current.entries,
-      reactions: () => latest.current.reactions,
-      ...(sound ? { sound } : {}),
-      voice,
-    }),
-  );
+  const [owner] = useState(() => createTimerStandIn(latest, { engine, sound, voice }));
   useSubscription(owner);
 
   useEffect(() => {
@@ -82,4 +85,61 @@ export function useIntervalTimer(entries, reactions = {}, { sound, voice } = {})
     handleCountIn: (on) => owner.setCountIn(on),
     owner,
   };
+}
+
+// The routine timer (routineTimer.js) until its engine has come, then the
+// engine itself, with the same display and listeners.
+export function createTimerStandIn(latest, { engine, sound, voice }) {
+  const idle = createIdleModel();
+  const display = createFeed(idle.display);
+  const announcer = createAnnouncer();
+  const owner = standIn(
+    engine,
+    (module) => {
+      const real = module.createRoutineTimer({
+        getEntries: () => latest.current.entries,
+        reactions: () => latest.current.reactions,
+        ...(sound?.() ? { sound: sound() } : {}),
+        voice,
+        display,
+        announcer,
+      });
+      real.model.cycleCount = idle.cycleCount;
+      real.model.countIn = idle.countIn;
+      // What is due, the title and the coach's phrases follow the board as it is.
+      real.boardChanged();
+      return real;
+    },
+    {
+      queued: [
+        'pressFirst',
+        'pressReset',
+        'pressNext',
+        'pressExtend',
+        'pressPrevious',
+        'shortcut',
+        'prepareSound',
+        'sleepSignal',
+      ],
+      early: {
+        subscribe: announcer.subscribe,
+        setCycleText(text) {
+          idle.setCycleText(text);
+          announcer.announce();
+        },
+        setCountIn(on) {
+          idle.countIn = on;
+          announcer.announce();
+        },
+        // Nothing runs yet: the engine catches up with the board as it comes.
+        boardChanged() {},
+        shown() {},
+        dispose() {},
+      },
+    },
+  );
+  owner.display = display;
+  Object.defineProperty(owner, 'model', { get: () => owner.real?.model ?? idle });
+  Object.defineProperty(owner, 'running', { get: () => owner.model.phase !== 'idle' });
+  return owner;
 }

@@ -1,0 +1,65 @@
+import { useKeptRoutines } from './useKeptRoutines.js';
+import { RoutinesDialog } from './RoutinesDialog.jsx';
+import { templateBoard } from './templates.js';
+import { MediaPlayer } from '../media/MediaPlayer.jsx';
+
+// What the page's root runs once it has drawn (it comes as a chunk of its
+// own, shell/later.js): the kept routines and the board kept between starts
+// (useKeptRoutines.js), the "Rutinas" dialog while `open`, and the desktop's
+// media player glue, which names the routine the board is. Draws nothing
+// else. `keptRef.current` is set to the kept routines on every drawing, for
+// the page root's reactions to a run.
+//
+// `board` is the page root's: { entries, setEntries, timer, running,
+// catalogueNames, addItem(name) }; `music` and `soundtrack` are the music
+// panel and the soundtrack, null until they have come (the dialog waits for
+// them).
+export function KeptRoutines({
+  board,
+  keptRef,
+  open,
+  onClose,
+  music,
+  soundtrack,
+  tell,
+  tellKept,
+  media,
+}) {
+  const { entries, setEntries, timer, running } = board;
+  const kept = useKeptRoutines({ entries, setEntries, timer, running, tell: tellKept });
+  keptRef.current = kept;
+
+  // A template from "Rutinas" replaces the board as loading a saved routine
+  // does; the catalogue gets the items it lacks through the list file's queue.
+  function handleTemplate(template) {
+    const result = templateBoard(template, { running, names: board.catalogueNames });
+    if (result.alert) return result.alert;
+    for (const name of result.missing) board.addItem(name);
+    setEntries(result.entries);
+    timer.handleCycleInput(String(result.cycles));
+    timer.handleCountIn(result.countIn);
+    return null;
+  }
+
+  return (
+    <>
+      {open && music && soundtrack && (
+        <RoutinesDialog
+          open={open}
+          onClose={onClose}
+          kept={kept}
+          music={music}
+          soundtrack={soundtrack}
+          tell={tell}
+          onTemplate={handleTemplate}
+        />
+      )}
+      <MediaPlayer
+        owner={timer.owner}
+        entries={entries}
+        routineName={kept.current()?.name ?? null}
+        early={media}
+      />
+    </>
+  );
+}

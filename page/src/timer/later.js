@@ -1,0 +1,11 @@
+// The timer's engine, its sounds and the spoken coach: a chunk the page
+// imports after its first drawing, or at once when a press comes first
+// (useIntervalTimer.js).
+export { createRoutineTimer } from './routineTimer.js';
+export { createSound } from './sound.js';
+export { createCoach } from '../coach/coach.js';
+// What the page's root does with a run's presses and ticks (App.jsx): the live
+// region's texts, and the run's summary and routine name for the log.
+export { pressAnnouncement, tickAnnouncement } from './runTexts.js';
+export { createRunTracker, routineNameFor } from '../log/run.js';
+export { snapshot } from '../board/routines.js';
