@@ -157,9 +157,13 @@ try {
           (r) => r.tone === 'routine' && r.perfNow > played);
         if (!finished) return false;
         window.__benchPlayedAt = performance.now();
-        document.getElementById('btn-play').click();
+        document.getElementById('btn-reset').click();
         return true;`).catch(() => false);
-      if (again) restarts++;
+      if (!again) return;
+      // Play is enabled again once the page has drawn the reset.
+      await sleep(300);
+      await run("document.getElementById('btn-play').click()").catch(() => {});
+      restarts++;
     });
   }, 2000);
 
