@@ -6,7 +6,7 @@
 //   node bench/side_by_side.mjs CORVANE BARE PIXEL_WATCH DIST RUNS
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtemp, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { statSync } from 'node:fs';
+import { readFileSync, statSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -20,6 +20,7 @@ import {
   threadCpuMs,
   threadCpuSpent,
   threadSwitches,
+  webkitProcessCount,
 } from './lib/measure.mjs';
 
 const [corvane, bare, pixelWatch, dist] = process.argv.slice(2, 6).map((p) => path.resolve(p));
@@ -75,16 +76,46 @@ const programs = {
   },
 };
 
-// PSS and RSS now, and the peak RSS each process reached (VmHWM), summed over the tree
-// (KiB); and the CPU time used so far by the UI process and by the whole tree (ms).
+// Which of a program's processes this is, by its command name: the web or network
+// process, or the UI process (the tree's root) and the sandbox helpers.
+function roleOf(pid, root) {
+  const command = readFileSync(`/proc/${pid}/comm`, 'utf8');
+  if (/^WebKitWebProc/.test(command)) return 'Web';
+  if (/^WebKitNetwork/.test(command)) return 'Network';
+  return pid === root ? 'Ui' : 'Other';
+}
+
+// PSS, RSS and USS (private) now, and the peak RSS each process reached (VmHWM), summed
+// over the tree, and the USS of the UI, web and network processes (KiB); and the CPU time
+// used so far by the UI process and by the whole tree (ms).
 function memoryOf(pids) {
-  const total = { pss: 0, rss: 0, peakRss: 0, processes: 0, cpuUi: cpuMs(pids[0]), cpuTree: 0 };
+  const total = {
+    pss: 0,
+    rss: 0,
+    uss: 0,
+    dirty: 0,
+    ussUi: 0,
+    ussWeb: 0,
+    ussNetwork: 0,
+    ussOther: 0,
+    peakRss: 0,
+    processes: 0,
+    cpuUi: cpuMs(pids[0]),
+    cpuTree: 0,
+  };
   for (const pid of pids) {
     total.cpuTree += cpuMs(pid);
     const memory = memoryKiB(pid);
     if (memory.rss === 0) continue; // gone
     total.pss += memory.pss;
     total.rss += memory.rss;
+    total.uss += memory.uss;
+    total.dirty += memory.dirty;
+    try {
+      total[`uss${roleOf(pid, pids[0])}`] += memory.uss;
+    } catch {
+      // gone meanwhile
+    }
     total.peakRss += memory.peakRss;
     total.processes++;
   }
@@ -139,6 +170,12 @@ async function startOnce(program) {
   if (figures.pid === undefined) throw new Error(`pixel_watch said: ${output}`);
   const memory = memoryOf(processTree(figures.pid));
   const rest = {};
+  // WebKit processes of other programs on the machine: they lower our PSS.
+  rest.others =
+    webkitProcessCount() -
+    processTree(figures.pid).filter((pid) =>
+      /^WebKit/.test(readFileSync(`/proc/${pid}/comm`, 'utf8')),
+    ).length;
   if (idleMs > 0) {
     const cpuOfTree = () => processTree(figures.pid).reduce((sum, pid) => sum + cpuMs(pid), 0);
     const threadsOfTree = () =>
@@ -155,6 +192,10 @@ async function startOnce(program) {
     const span = performance.now() - from;
     rest.cpuIdle = (100 * threadCpuSpent(threads, threadsOfTree())) / span;
     rest.wakeups = (threadCpuSpent(switches, switchesOfTree()) * 1000) / span;
+    // Memory again at the end of the rest: what the web process gave back meanwhile.
+    const later = memoryOf(processTree(figures.pid));
+    rest.pssRest = later.pss;
+    rest.ussRest = later.uss;
   }
   await endTree(figures.pid);
   await rm(p.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
@@ -283,7 +324,10 @@ const bus = await new Promise((resolve, reject) => {
 });
 process.env.DBUS_SESSION_BUS_ADDRESS = bus.address;
 
-const order = ['corvane', 'bare', 'bareSoftware'];
+// BENCH_PROGRAMS="corvane bare" leaves the bare program with software drawing out.
+const order = (process.env.BENCH_PROGRAMS ?? 'corvane bare bareSoftware')
+  .split(/\s+/)
+  .filter(Boolean);
 const starts = Object.fromEntries(order.map((n) => [n, []]));
 // One start of each first, not counted: the files come into the page cache.
 for (const name of order) await startOnce(programs[name]);
@@ -294,7 +338,7 @@ for (let run = 0; run < runs; run++) {
     const figures = await startOnce(programs[name]);
     starts[name].push(figures);
     process.stderr.write(
-      `run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB, CPU first ${figures.cpuFirst?.toFixed(2)} %, at rest ${figures.cpuIdle?.toFixed(2)} %\n`,
+      `run ${run + 1} ${programs[name].label}: mapped ${figures.mapped} ms, settled ${figures.settled} ms (stable ${figures.stable} ms), PSS ${(figures.pss / 1024).toFixed(0)} MiB, USS ${(figures.uss / 1024).toFixed(0)} MiB (UI ${(figures.ussUi / 1024).toFixed(0)}, web ${(figures.ussWeb / 1024).toFixed(0)}, network ${(figures.ussNetwork / 1024).toFixed(0)}), RSS ${(figures.rss / 1024).toFixed(0)} MiB, CPU first ${figures.cpuFirst?.toFixed(2)} %, at rest ${figures.cpuIdle?.toFixed(2)} %, other WebKit processes ${figures.others}\n`,
     );
   }
 }
@@ -311,7 +355,7 @@ bus.child.kill('SIGTERM');
 const js = await pageBytes('.js');
 const firstJs = await scriptBeforeFirstDrawing();
 const css = await pageBytes('.css');
-const pick = (name, key) => median(starts[name].map((f) => f[key]));
+const pick = (name, key) => median((starts[name] ?? []).map((f) => f[key]));
 const unsettled = Object.entries(starts).flatMap(([n, list]) =>
   list.filter((f) => f.stable < 400).map(() => n),
 );
@@ -325,6 +369,16 @@ startRow('window mapped (first pixels)', 'mapped', 'ms');
 startRow('page drawn and settled (pixels)', 'settled', 'ms');
 startRow(`PSS of the process tree at ${watchMs / 1000} s`, 'pss', 'MiB', 1024);
 startRow(`RSS of the process tree at ${watchMs / 1000} s`, 'rss', 'MiB', 1024);
+startRow(`USS (private) of the process tree at ${watchMs / 1000} s`, 'uss', 'MiB', 1024);
+startRow(`private dirty memory of the process tree at ${watchMs / 1000} s`, 'dirty', 'MiB', 1024);
+startRow('  USS of the UI process', 'ussUi', 'MiB', 1024);
+startRow('  USS of the web process', 'ussWeb', 'MiB', 1024);
+startRow('  USS of the network process', 'ussNetwork', 'MiB', 1024);
+if (idleMs > 0) {
+  startRow(`PSS of the process tree at ${(firstMs + idleMs) / 1000} s`, 'pssRest', 'MiB', 1024);
+  startRow(`USS of the process tree at ${(firstMs + idleMs) / 1000} s`, 'ussRest', 'MiB', 1024);
+}
+startRow('other WebKit processes on the machine', 'others', '');
 startRow('peak RSS, summed per process', 'peakRss', 'MiB', 1024);
 startRow('CPU time used by then, UI process', 'cpuUi', 'ms');
 startRow('CPU time used by then, whole tree', 'cpuTree', 'ms');
@@ -425,6 +479,7 @@ const ratio = (key) => pick('corvane', key) / pick('bare', key);
 const aims = [
   ['PSS of the tree at most 0.5× the bare program', ratio('pss'), 0.5],
   ['RSS of the tree at most 0.7× the bare program', ratio('rss'), 0.7],
+  ['(USS of the tree, for comparison: moved less by other programs)', ratio('uss'), 0.5],
   ['drawn and settled at most 0.95× the bare program', ratio('settled'), 0.95],
   ['page JS before the first drawing at most 40 KiB', firstJs.bytes / 1024, 40],
 ];

@@ -63,6 +63,16 @@ export function processTree(root, { withRoot = true } = {}) {
   return withRoot ? all : all.slice(1);
 }
 
+// How many WebKit processes run on the machine (any program's): they share
+// pages with ours and so lower our PSS. Printed beside memory figures.
+export function webkitProcessCount() {
+  let count = 0;
+  for (const name of readdirSync('/proc')) {
+    if (/^\d+$/.test(name) && /^WebKit/.test(commandOf(name))) count++;
+  }
+  return count;
+}
+
 export const commandOf = (pid) => {
   try {
     return readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
@@ -93,8 +103,13 @@ export async function cpuPercent(root, ms) {
   return (100 * used) / (performance.now() - started);
 }
 
-// Memory of one process in KiB: resident (rss) and proportional (pss) now, and the
-// peak resident size it reached (peakRss); zeros once it is gone.
+// Memory of one process in KiB: resident (rss), proportional (pss), private
+// (uss: pages no other process maps, clean or dirty) and private dirty (dirty:
+// written pages of its own, its heaps above all) now, and the peak resident size
+// it reached (peakRss); zeros once it is gone. PSS splits each shared page among
+// every process mapping it, so other WebKit programs on the machine lower it;
+// USS moves with them too, less (a library's clean pages are private while no
+// other program maps them); RSS and the private dirty pages do not.
 export function memoryKiB(pid) {
   let rollup = '';
   let status = '';
@@ -105,7 +120,13 @@ export function memoryKiB(pid) {
     // gone
   }
   const kib = (text, key) => Number(text.match(new RegExp(`^${key}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
-  return { rss: kib(rollup, 'Rss'), pss: kib(rollup, 'Pss'), peakRss: kib(status, 'VmHWM') };
+  return {
+    rss: kib(rollup, 'Rss'),
+    pss: kib(rollup, 'Pss'),
+    uss: kib(rollup, 'Private_Clean') + kib(rollup, 'Private_Dirty'),
+    dirty: kib(rollup, 'Private_Dirty'),
+    peakRss: kib(status, 'VmHWM'),
+  };
 }
 
 // Context switches of each thread of the process so far (voluntary and not),

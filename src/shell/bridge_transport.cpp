@@ -14,6 +14,7 @@
 #include "shell/inhibit.hpp"
 #include "shell/mpris.hpp"
 #include "shell/opener.hpp"
+#include "shell/page_answer.hpp"
 #include "shell/page_script.hpp"
 #include "shell/save_dialog.hpp"
 #include "shell/shell.hpp"
@@ -34,9 +35,7 @@ struct BridgeTransport::Workers {
 namespace {
 
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-  JSCValue* value = jsc_value_new_string(context, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  answer_page(reply, context, text);
 }
 
 // An answer computed on a worker, carried back to the main thread.
