@@ -8,6 +8,7 @@ import { durationMs } from './fields.js';
 import { t, tn } from '../i18n.js';
 
 const TAG = 'corvane-timer';
+const NOTIFICATION_ICON = '/notification-icon.png';
 const clean = (name) => String(name).trim();
 
 // { title, body } for a finish event, or null. `entries` are the board's
@@ -47,7 +48,9 @@ export function createNotifier({
         if (!note) continue;
         try {
           last?.close?.();
-          last = new Notify(note.title, { body: note.body, tag: TAG, icon: '/Corvane-icono.png' });
+          // A notification's icon is decoded by the web process each time: the
+          // 64-pixel icon, not the window's 1024-pixel one (4 MiB a notification).
+          last = new Notify(note.title, { body: note.body, tag: TAG, icon: NOTIFICATION_ICON });
         } catch (error) {
           console.error('The notification could not be shown:', error);
         }
