@@ -88,6 +88,27 @@ test('the phrases are synthesised ahead, once each, and again after a change of 
   assert.equal(rig.spoken().length, 3, 'tones only: nothing to synthesise');
 });
 
+test('only the running cycle and the next are kept: a long routine does not hold every cycle', async () => {
+  const rig = makeRig({ voices: ['es'] });
+  await rig.coach.start();
+  const start = 'Ciclo uno de tres. Plancha, treinta segundos';
+  const second = 'Ciclo dos de tres. Plancha, treinta segundos';
+  const third = 'Ciclo tres de tres. Plancha, treinta segundos';
+  rig.coach.routineChanged(board, 3, { now: true, cycle: 1 });
+  await rig.settle();
+  assert.deepEqual(rig.spoken()[0].phrases, [start, second, third, 'Mitad']);
+  rig.coach.routineChanged(board, 3, { now: true, cycle: 2 });
+  await rig.settle();
+  assert.deepEqual(rig.spoken()[1].phrases, ['Rutina terminada'], 'only what is missing');
+  assert.equal(
+    rig.coach.audio(second),
+    null,
+    'the first cycle ended: its finish phrase is dropped',
+  );
+  for (const text of [start, third, 'Rutina terminada', 'Mitad'])
+    assert.ok(rig.coach.audio(text), text);
+});
+
 test('the music stays down until the cue after a finish has been said', () => {
   const player = { signedIn: true, volume: 80, deviceId: 'pc', onThisComputer: true };
   const dip = { percent: 30, floor: 10 };

@@ -9,7 +9,7 @@ import { handTicker } from './timer_fakes.mjs';
 // woken by hand (`rig.runUntil(ms)`), a silent sound, the window's title and the screen-awake
 // requests recorded. `seen` lists the announcements and the reactions in the
 // order they came.
-function makeRig(entries, { cycles = '1', countIn = false, withTell = true } = {}) {
+function makeRig(entries, { cycles = '1', countIn = false, withTell = true, voice = null } = {}) {
   const rig = { t: 0, entries, seen: [], titles: [], awake: [], alerts: [] };
   const reactions = {
     onRunStart: () => rig.seen.push('start'),
@@ -27,6 +27,7 @@ function makeRig(entries, { cycles = '1', countIn = false, withTell = true } = {
     now: () => rig.t,
     sound: { play: () => 'played', hold() {}, release() {}, prepare() {} },
     notifier: { handle() {}, clear() {} },
+    voice,
     makeTicker: handTicker(rig),
     page: {
       hidden: () => false,
@@ -127,4 +128,22 @@ test('the cycle field and the count-in switch are announced', () => {
   assert.deepEqual(rig.take(), ['changed', 'changed']);
   assert.equal(rig.timer.model.cycleFieldValue, 3);
   assert.equal(rig.timer.model.countIn, true);
+});
+
+test('the coach is told the board at Play and each cycle as it begins, so it prepares the next', () => {
+  const told = [];
+  const voice = {
+    routineChanged: (entries, cycles, { now, cycle }) => told.push({ cycles, now, cycle }),
+    mode: () => 'tonos',
+    half: () => false,
+    audio: () => null,
+  };
+  const rig = makeRig([entry('Plancha', 5)], { cycles: '3', voice });
+  told.length = 0;
+  rig.timer.pressFirst();
+  rig.runUntil(20_000);
+  assert.deepEqual(
+    told.filter((c) => c.now),
+    [1, 2, 3].map((cycle) => ({ cycles: 3, now: true, cycle })),
+  );
 });

@@ -4,9 +4,11 @@
 // synthesis happens to end (soundPlan.js schedules them).
 //
 // The phrases of the board are synthesised when the board or the cycles
-// change (once typing has paused for PREPARE_DELAY_MS) and at Play, only those
-// not already decoded; a change of rate starts afresh. A phrase not ready at
-// its moment is left unsaid.
+// change (once typing has paused for PREPARE_DELAY_MS), at Play and as each
+// cycle begins, only those not already decoded; a change of rate starts
+// afresh. Only the running cycle's phrases and the next one's are kept: a
+// decoded phrase takes about 0.2 MiB a second of speech, and a routine of 99
+// cycles has a phrase for each. A phrase not ready at its moment is left unsaid.
 //
 // Answers the `voice` soundPlan.js reads ({ mode, half, audio }) and what the
 // view needs (`setting`, `set`, `available`, `subscribe`).
@@ -117,10 +119,18 @@ export function createCoach({
       this.routineChanged(null, null, { now: true });
     },
 
-    // The board or its cycles changed (`now`: Play was pressed); null keeps
-    // the last ones.
-    routineChanged(entries, cycles, { now = false } = {}) {
-      if (entries !== null) wanted = routinePhrases(entries, cycles, { half: setting.half });
+    // The board or its cycles changed, or `cycle` began (`now`: Play was
+    // pressed, or a cycle began); null keeps the last board.
+    routineChanged(entries, cycles, { now = false, cycle = 1 } = {}) {
+      if (entries !== null) {
+        wanted = routinePhrases(entries, cycles, {
+          half: setting.half,
+          from: cycle,
+          to: cycle + 1,
+        });
+        const keep = new Set(wanted);
+        for (const text of cache.keys()) if (!keep.has(text)) cache.delete(text);
+      }
       if (pending !== null) clearTimer(pending);
       pending = null;
       if (now) synthesise();

@@ -160,15 +160,15 @@ export function finishPhrase(entries, index, cycle, cycles) {
 // Whether "Mitad" is said in the middle of `entry`.
 export const saysHalf = (entry) => durationMs(entry) >= HALF_MIN_MS;
 
-// Every phrase a run of the routine may say, each once: what to synthesise
-// ahead of the run.
-export function routinePhrases(entries, cycles, { half = true } = {}) {
+// Every phrase a run of the routine may say in cycles `from` to `to`, each
+// once, and the one said at Play: what to synthesise ahead.
+export function routinePhrases(entries, cycles, { half = true, from = 1, to = Infinity } = {}) {
   const count = Math.max(1, Math.min(99, cycles ?? 1));
   const out = new Set();
   const start = startPhrase(entries, count);
   if (start === null) return [];
   out.add(start);
-  for (let cycle = 1; cycle <= count; cycle += 1) {
+  for (let cycle = Math.max(1, from); cycle <= Math.min(count, to); cycle += 1) {
     for (let i = 0; i < entries.length; i += 1) out.add(finishPhrase(entries, i, cycle, count));
   }
   if (half && entries.some(saysHalf)) out.add(HALF_PHRASE);

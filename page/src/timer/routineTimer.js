@@ -126,14 +126,19 @@ export function createRoutineTimer({
     else plan.cancel();
   };
 
-  // The spoken coach synthesises the routine's phrases ahead (coach.js).
-  const routineChanged = (atOnce = false) =>
-    voice?.routineChanged?.(getEntries(), model.cycleCount, { now: atOnce });
+  // The spoken coach synthesises the routine's phrases ahead (coach.js), for
+  // the running cycle and the next.
+  const routineChanged = (atOnce = false) => {
+    const running = model.phase === 'running' || model.phase === 'paused';
+    const cycle = running ? Math.max(1, model.cycleCount - model.cyclesLeft + 1) : 1;
+    voice?.routineChanged?.(getEntries(), model.cycleCount, { now: atOnce, cycle });
+  };
 
   const handleTick = (events) => {
     for (const event of events) {
       const audio = plan.onEvent(event, model, getEntries());
       log.record({ ...event, audio, cyclesLeft: model.cyclesLeft });
+      if (event.type === 'cycle' && event.cyclesLeft > 0) routineChanged(true);
     }
     arrangeSound();
     if (!page.hidden()) display.set(model.display);
