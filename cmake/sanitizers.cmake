@@ -23,9 +23,15 @@ if(CORVANE_SANITIZE)
   # -fno-sanitize-recover: an undefined-behaviour report fails the run instead
   # of scrolling past in a log. The libc's fortified calls would bypass
   # AddressSanitizer's own checks of the same calls, so fortification is off.
+  # The vptr check is left out: JavaScriptCore is built without type
+  # information, and when it releases a shared pointer through this program's
+  # copy of the standard library's template (dropping a JavaScript context of
+  # our own, as large bridge answers do) the check cannot recognise the object
+  # and reports it; no suppression reaches that report.
   add_compile_options(
     $<$<COMPILE_LANGUAGE:C,CXX>:-U_FORTIFY_SOURCE>
     $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=address,undefined>
+    $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize=vptr>
     $<$<COMPILE_LANGUAGE:C,CXX>:-fno-sanitize-recover=all>
     $<$<COMPILE_LANGUAGE:C,CXX>:-fno-omit-frame-pointer>)
   add_link_options(-fsanitize=address,undefined)

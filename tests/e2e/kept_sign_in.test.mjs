@@ -78,6 +78,14 @@ describe('staying signed in', () => {
         CORVANE_SPOTIFY_SDK_URL: 'http://127.0.0.1:9/spotify-player.js',
       },
     });
+    // The music panel comes after the page's first drawing and then looks for a
+    // kept sign-in: wait for it, so its start-up cannot take an answer meant for
+    // a test's own call.
+    await waitFor(
+      () => app.driver.executeScript("return !!document.getElementById('spotify-container')"),
+      20000,
+      'the music panel',
+    );
   });
 
   after(async () => {
