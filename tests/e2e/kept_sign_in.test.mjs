@@ -82,7 +82,8 @@ describe('staying signed in', () => {
     // kept sign-in: wait for it, so its start-up cannot take an answer meant for
     // a test's own call.
     await waitFor(
-      () => app.driver.executeScript("return !!document.getElementById('spotify-container')"),
+      () =>
+        app.driver.executeScript("return !!document.querySelector('.playlist-option-container')"),
       20000,
       'the music panel',
     );
