@@ -21,6 +21,9 @@ export function useKeptRoutines({ entries, setEntries, timer, running, tell }) {
   const [loaded, setLoaded] = useState(false);
   const entriesRef = useRef(entries);
   entriesRef.current = entries;
+  // The board as it was when this came (after the page's first drawing): a
+  // board the person has changed since, even emptied, is theirs to keep.
+  const [firstEntries] = useState(entries);
 
   function apply(board) {
     setEntries(
@@ -33,9 +36,12 @@ export function useKeptRoutines({ entries, setEntries, timer, running, tell }) {
   useEffect(() => {
     store.load().then((state) => {
       setRoutines(state.routines);
-      // An entry dropped before the answer wins over the kept board.
-      if (state.board && entriesRef.current.length === 0) apply(state.board);
+      // A board changed before the answer wins over the kept board.
+      const untouched = entriesRef.current === firstEntries && firstEntries.length === 0;
+      if (state.board && untouched) apply(state.board);
       setLoaded(true);
+      // What the end-to-end tests wait for before they change the board.
+      document.documentElement.dataset.keptBoard = 'read';
     });
     const flush = () => store.flush();
     window.addEventListener('pagehide', flush);

@@ -8,6 +8,8 @@ const [routine, cycles] = arguments;
   const until = (check) => new Promise((resolve) => (function poll() { check() ? resolve() : setTimeout(poll, 10); })());
   const setField = (el, text) => { el.value = String(text); el.dispatchEvent(new Event('input', { bubbles: true })); };
   await until(() => document.getElementById('item-0'));
+  // The kept board comes after the page's first drawing; change the board after it.
+  await until(() => document.documentElement.dataset.keptBoard === 'read');
   const clear = document.querySelector('.btn-clear-all');
   if (clear) clear.click();
   await until(() => !document.querySelector('.item-draggabled'));
