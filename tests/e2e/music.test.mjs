@@ -102,7 +102,8 @@ async function musicApp({ env = {}, dirs } = {}) {
       assert.fail(`unexpected alert: ${text}`);
     }
   };
-  // Reloads the page with `stored` as the token record (or none) and runs its start-up again.
+  // Reloads the page with `stored` as the token record (or none) and runs its start-up
+  // again; done once the music panel (which comes after the first drawing) is there.
   m.reload = async (stored = undefined, extra = {}) => {
     await m.run(
       `localStorage.clear();
@@ -114,7 +115,7 @@ async function musicApp({ env = {}, dirs } = {}) {
       () =>
         m
           .run(
-            'return document.readyState === "complete" && !!document.getElementById("setting-icon")',
+            'return document.readyState === "complete" && !!document.querySelector(".playlist-option-container")',
           )
           .catch(() => false),
       10000,
@@ -177,7 +178,12 @@ describe('session and settings menu', () => {
     ];
     for (const [stored, extra] of cases) {
       await m.reload(stored, extra);
-      assert.deepEqual(await m.run('return Object.keys(localStorage)'), [], String(stored));
+      // The panel's start-up cleans the storage, after a refresh found nothing kept.
+      await waitFor(
+        async () => (await m.run('return Object.keys(localStorage)')).length === 0,
+        5000,
+        `a clean storage after ${String(stored)}`,
+      );
       assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify'], String(stored));
       await m.click('#setting-icon');
     }
