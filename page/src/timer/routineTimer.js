@@ -40,7 +40,7 @@ import { IntervalTimer } from './model.js';
 import { createRunner } from './runner.js';
 import { createTicker } from './ticker.js';
 import { createSound, WARM_LEAD_MS } from './sound.js';
-import { createSoundPlan } from './soundPlan.js';
+import { createSoundPlan, cycleOf } from './soundPlan.js';
 import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
 import { sleepNoteText, titleFor } from './title.js';
@@ -130,7 +130,7 @@ export function createRoutineTimer({
   // the running cycle and the next.
   const routineChanged = (atOnce = false) => {
     const running = model.phase === 'running' || model.phase === 'paused';
-    const cycle = running ? Math.max(1, model.cycleCount - model.cyclesLeft + 1) : 1;
+    const cycle = running ? Math.max(1, cycleOf(model)) : 1;
     voice?.routineChanged?.(getEntries(), model.cycleCount, { now: atOnce, cycle });
   };
 

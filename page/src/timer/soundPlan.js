@@ -44,7 +44,8 @@ export const SAME_FINISH_MS = 150;
 // Keys of sounds this long past are forgotten.
 const FORGET_MS = 60_000;
 
-const cycleOf = (model) => (model.cycleCount ?? model.cyclesLeft) - model.cyclesLeft + 1;
+// The running cycle's number, counted from 1.
+export const cycleOf = (model) => (model.cycleCount ?? model.cyclesLeft) - model.cyclesLeft + 1;
 
 function modeOf(voice) {
   return voice ? voice.mode() : 'tonos';
