@@ -73,6 +73,22 @@ async function childNamed(parent, name) {
   throw new Error(`no ${name} process under ${parent}`);
 }
 
+// SIGKILL is only queued when kill() returns: a thread preempted inside a
+// rename finishes it before the process dies. Waits until no thread of the
+// process is left (gone from /proc, or a zombie leader with no other threads).
+async function untilDead(pid) {
+  for (;;) {
+    const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
+    if (tasks.length === 0) return;
+    if (tasks.length === 1) {
+      const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
+      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
+      if (stat === '' || state === 'Z' || state === 'X') return;
+    }
+    await sleep(2);
+  }
+}
+
 // One application under attack: its own folders, its own share of the kills.
 // Even workers keep a short catalogue that often becomes empty; odd ones a
 // long one (about 300 items, several KiB per write).
@@ -99,7 +115,9 @@ async function attack(worker, kills, figures) {
       await app.driver.executeScript(LOOP, text, seed, limit);
       await sleep(20 + Math.floor(Math.random() * 400));
       const steps = await app.driver.executeScript('return window.__steps');
-      process.kill(await childNamed(app.process.pid, 'corvane'), 'SIGKILL');
+      const pid = await childNamed(app.process.pid, 'corvane');
+      process.kill(pid, 'SIGKILL');
+      await untilDead(pid);
       figures.kills += 1;
 
       // What the file holds must be one of the catalogues of this run's walk,
