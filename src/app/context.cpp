@@ -1,9 +1,9 @@
 #include "app/context.hpp"
 
-#include <openssl/rand.h>
-
+#include <sys/random.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -43,8 +43,14 @@ std::string setting(const char* name, const char* fallback) {
 }
 
 std::expected<std::string, std::string> random_key() {
+  // The kernel's generator, not OpenSSL's: starting OpenSSL's generator at launch
+  // loads its providers and configuration (about 2 MiB resident) for 32 bytes.
   unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::unexpected("no random source for the launch key");
+  ssize_t got = -1;
+  do {
+    got = ::getrandom(bytes, sizeof bytes, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got != static_cast<ssize_t>(sizeof bytes)) return std::unexpected("no random source for the launch key");
   static constexpr char kHex[] = "0123456789abcdef";
   std::string key;
   for (unsigned char b : bytes) {

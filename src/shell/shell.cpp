@@ -146,9 +146,11 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   g_set_application_name(config::kMainWindowTitle);
   // The web view draws in software and nothing else here uses OpenGL, yet GDK on X11
   // probes GLX visuals while it opens the display, loading the GL driver (under a
-  // software GL, its whole compiler) on the way to the first drawing. GDK reads the
-  // setting while it starts; it is taken out again so that programs started from
-  // here (the user's browser) do not inherit it. A user's own GDK_GL still wins.
+  // software GL, its whole compiler) on the way to the first drawing. The web
+  // process opens the display with GDK too and inherits the setting (its GLX probe
+  // costs about 1 MiB more). GDK reads it while it starts; it is taken out again
+  // once the web process is started, so that programs started from here (the
+  // user's browser) do not inherit it. A user's own GDK_GL still wins.
   const bool gl_setting_ours = g_getenv("GDK_GL") == nullptr;
   if (gl_setting_ours) g_setenv("GDK_GL", "disable", TRUE);
   // WebKit's UI side still opens an EGL display, and with it the GL driver (under
@@ -161,8 +163,10 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   if (egl_setting_ours) g_setenv(kEglVendors, "/dev/null", TRUE);
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
   const bool display_open = gtk_init_check(nullptr, nullptr);
-  if (gl_setting_ours) g_unsetenv("GDK_GL");
-  if (!display_open) return std::unexpected("failed to run the application: cannot open the display");
+  if (!display_open) {
+    if (gl_setting_ours) g_unsetenv("GDK_GL");
+    return std::unexpected("failed to run the application: cannot open the display");
+  }
   gdk_set_program_class(config::kIdentifier);
 
   // A second launch only brings the running window forward. A driven app and one
@@ -223,6 +227,7 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
     WithoutSessionBusForChildren no_bus;
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), config::kStartPage);
   }
+  if (gl_setting_ours) g_unsetenv("GDK_GL");
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);
 
