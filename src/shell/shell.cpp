@@ -144,6 +144,9 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // application id on Wayland) matches the installed desktop entry.
   g_set_prgname(config::kIdentifier);
   g_set_application_name(config::kMainWindowTitle);
+  // The environment is only added to here, before GTK, GDBus and WebKit start
+  // threads of their own: later changes replace or remove values in place.
+  settle_session_bus_address();
   // The web view draws in software and nothing else here uses OpenGL, yet GDK on X11
   // probes GLX visuals while it opens the display, loading the GL driver (under a
   // software GL, its whole compiler) on the way to the first drawing. The web
