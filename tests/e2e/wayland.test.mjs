@@ -93,12 +93,18 @@ test('under Wayland the window shows, the page draws and a routine runs', async 
 
   await app.invoke('create_file_list', { text: 'Sentadillas', nameFile: 'list.txt' });
   await driver.navigate().refresh();
-  await setUpRoutine(driver, [[0, 3]], 1);
+  await setUpRoutine(driver, [[0, 6]], 1);
   await driver.findElement({ css: '#btn-play' }).click();
   assert.equal(await driver.findElement({ css: '#btn-play' }).getText(), 'Pause');
 
-  // On the compositor's output: the page, with the running entry's colour.
-  const running = countColour(await screenshot(), kRunning);
+  // On the compositor's output: the page, with the running entry's colour. The
+  // click's answer comes before the compositor has the new frame (on a busy
+  // machine by a second or more), so the screen is read until it shows.
+  let running = 0;
+  for (let attempt = 0; attempt < 20 && running <= 50; attempt++) {
+    if (attempt > 0) await sleep(250);
+    running = countColour(await screenshot(), kRunning);
+  }
   assert.ok(running > 50, `pixels of the running entry's border on the screen: ${running}`);
 
   await waitFor(
