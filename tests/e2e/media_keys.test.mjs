@@ -5,7 +5,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { makeDirs, startApp } from './lib/app.mjs';
@@ -17,8 +18,8 @@ const kPlayer = 'org.mpris.MediaPlayer2.com.corvane.app';
 const kPath = '/org/mpris/MediaPlayer2';
 const kRunning = 'rgb(255, 159, 107)';
 
-async function startBus() {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
+async function startBus(listen = []) {
+  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1', ...listen]);
   const address = await new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (d) => {
@@ -169,5 +170,62 @@ describe('the media player on the session bus', () => {
       [...signals.matchAll(/string "mpris:trackid"/g)].length >= 2,
       'a new track for the entry Next started',
     );
+  });
+});
+
+// A desktop that exports no bus address (some Wayland sessions): GLib then
+// finds the session's socket in the runtime folder, and so would the web
+// process. Corvane's player is there, WebKit's is not.
+describe('the media player on the bus found in the runtime folder', () => {
+  let runtime, bus, app;
+
+  before(async () => {
+    runtime = await mkdtemp(path.join(os.tmpdir(), 'corvane-runtime-'));
+    bus = await startBus([`--address=unix:path=${path.join(runtime, 'bus')}`]);
+    const dirs = await makeDirs();
+    const folder = path.join(dirs.data, 'com.corvane.app');
+    await mkdir(folder, { recursive: true, mode: 0o700 });
+    await writeFile(path.join(folder, 'list.txt'), 'Plancha');
+    app = await startApp({
+      dirs,
+      env: { DBUS_SESSION_BUS_ADDRESS: undefined, XDG_RUNTIME_DIR: runtime },
+    });
+  });
+
+  after(async () => {
+    await app?.stop();
+    bus?.child.kill();
+    if (runtime) await rm(runtime, { recursive: true, force: true });
+  });
+
+  test("after the page has played sound the bus holds one player, Corvane's", async () => {
+    const names = async () =>
+      (
+        await run(
+          'gdbus',
+          [
+            'call',
+            '--session',
+            '--dest',
+            'org.freedesktop.DBus',
+            '--object-path',
+            '/org/freedesktop/DBus',
+            '--method',
+            'org.freedesktop.DBus.ListNames',
+          ],
+          { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } },
+        )
+      ).stdout;
+    await setUpRoutine(app.driver, [[0, 1]], 1);
+    await waitFor(async () => (await names()).includes(`'${kPlayer}'`), 20000, 'the player');
+    await app.driver.findElement({ css: '#btn-play' }).click();
+    await waitFor(
+      () => app.driver.executeScript("return document.getElementById('btn-play').disabled"),
+      15000,
+      'the routine to end, its tones played',
+    );
+    await sleep(500);
+    const players = (await names()).match(/'org\.mpris\.MediaPlayer2\.[^']*'/g);
+    assert.deepEqual(players, [`'${kPlayer}'`]);
   });
 });
