@@ -59,16 +59,22 @@ const LOOP = `const [start, seed, limit] = arguments;
     }
   })();`;
 
-// The process that WebKitWebDriver started for the session (read from /proc,
-// so nothing beyond the kernel is needed).
+// A process's name, state letter and parent from /proc (so nothing beyond the
+// kernel is needed); null once it is gone.
+async function procStat(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
+  if (stat === '') return null;
+  const close = stat.lastIndexOf(')');
+  const [state, ppid] = stat.slice(close + 2).split(' ');
+  return { comm: stat.slice(stat.indexOf('(') + 1, close), state, ppid: Number(ppid) };
+}
+
+// The process that WebKitWebDriver started for the session.
 async function childNamed(parent, name) {
   for (const entry of await readdir('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
-    const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
-    const close = stat.lastIndexOf(')');
-    const comm = stat.slice(stat.indexOf('(') + 1, close);
-    const ppid = Number(stat.slice(close + 2).split(' ')[1]);
-    if (comm === name && ppid === parent) return Number(entry);
+    const stat = await procStat(entry);
+    if (stat?.comm === name && stat.ppid === parent) return Number(entry);
   }
   throw new Error(`no ${name} process under ${parent}`);
 }
@@ -81,9 +87,8 @@ async function untilDead(pid) {
     const tasks = await readdir(`/proc/${pid}/task`).catch(() => []);
     if (tasks.length === 0) return;
     if (tasks.length === 1) {
-      const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '');
-      const state = stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3);
-      if (stat === '' || state === 'Z' || state === 'X') return;
+      const stat = await procStat(pid);
+      if (stat === null || stat.state === 'Z' || stat.state === 'X') return;
     }
     await sleep(2);
   }

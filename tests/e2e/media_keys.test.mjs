@@ -32,15 +32,28 @@ async function startBus(listen = []) {
   return { child, address };
 }
 
+// gdbus on the bus at `address`: its output.
+const gdbusOn = async (address, ...args) =>
+  (await run('gdbus', args, { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address } })).stdout;
+
+// The names on the bus at `address`, as gdbus prints them.
+const namesOn = (address) =>
+  gdbusOn(
+    address,
+    'call',
+    '--session',
+    '--dest',
+    'org.freedesktop.DBus',
+    '--object-path',
+    '/org/freedesktop/DBus',
+    '--method',
+    'org.freedesktop.DBus.ListNames',
+  );
+
 describe('the media player on the session bus', () => {
   let bus, monitor, app;
   let signals = '';
-  const gdbus = async (...args) =>
-    (
-      await run('gdbus', [...args], {
-        env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address },
-      })
-    ).stdout;
+  const gdbus = (...args) => gdbusOn(bus.address, ...args);
   const call = (method) =>
     gdbus('call', '--session', '--dest', kPlayer, '--object-path', kPath, '--method', method);
   const property = (iface, name) =>
@@ -56,17 +69,7 @@ describe('the media player on the session bus', () => {
       iface,
       name,
     );
-  const listNames = () =>
-    gdbus(
-      'call',
-      '--session',
-      '--dest',
-      'org.freedesktop.DBus',
-      '--object-path',
-      '/org/freedesktop/DBus',
-      '--method',
-      'org.freedesktop.DBus.ListNames',
-    );
+  const listNames = () => namesOn(bus.address);
   const status = () => property('org.mpris.MediaPlayer2.Player', 'PlaybackStatus');
   const cardBorders = () =>
     app.driver.executeScript(
@@ -199,23 +202,7 @@ describe('the media player on the bus found in the runtime folder', () => {
   });
 
   test("after the page has played sound the bus holds one player, Corvane's", async () => {
-    const names = async () =>
-      (
-        await run(
-          'gdbus',
-          [
-            'call',
-            '--session',
-            '--dest',
-            'org.freedesktop.DBus',
-            '--object-path',
-            '/org/freedesktop/DBus',
-            '--method',
-            'org.freedesktop.DBus.ListNames',
-          ],
-          { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address } },
-        )
-      ).stdout;
+    const names = () => namesOn(bus.address);
     await setUpRoutine(app.driver, [[0, 1]], 1);
     await waitFor(async () => (await names()).includes(`'${kPlayer}'`), 20000, 'the player');
     await app.driver.findElement({ css: '#btn-play' }).click();
