@@ -17,7 +17,11 @@
 // sounds not yet begun (`cancel`, on the runner's change), which are planned
 // again from the model's new state: an extended entry's beeps, tone and the
 // next entry's cue at their new moments, a restarted one's from its new
-// start, a skipped one's tone at the skip and never at its old moment.
+// start, a skipped one's tone at the skip and never at its old moment. A
+// finish that has come keeps its tone and cue through that (the cue starts
+// up to a second after the finish, when the model has moved on and plans
+// only the next entry): a press, accepted or refused, just after a finish
+// never silences what the finish says. Only a new run (`clear`) does.
 //
 // `voice` is the spoken coach (or null): { mode() 'tonos' | 'voz' | 'ambos',
 // half() whether "Mitad" is said, audio(text) its decoded audio or null when
@@ -112,8 +116,9 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
   const ahead = typeof sound.playAt === 'function';
 
   // Schedules one sound; `anyway` when it is due now, whether or not the
-  // audio clock is steady yet. Answers whether it did.
-  function start(key, item, at, anyway = false) {
+  // audio clock is steady yet; `kept` when its finish has come. Answers
+  // whether it did.
+  function start(key, item, at, anyway = false, kept = false) {
     let handle;
     if (item.tone) handle = sound.playAt(item.tone, at, { anyway });
     else {
@@ -122,19 +127,29 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
       handle = sound.playBufferAt(audio, at, { anyway });
     }
     if (handle === null) return false;
-    scheduled.set(key, { handle, at });
+    scheduled.set(key, { handle, at, kept });
     return true;
   }
 
-  // Whether the sound `key`, heard at `at` (page clock), is already planned.
-  function covered(key, at) {
-    if (scheduled.has(key)) return true;
-    if (key[0] !== 't' && key[0] !== 'v') return false;
+  // The sound `key`, heard at `at` (page clock), as planned; null when it is not.
+  function planned(key, at) {
+    if (scheduled.has(key)) return scheduled.get(key);
+    if (key[0] !== 't' && key[0] !== 'v') return null;
     const entry = key.slice(0, key.indexOf('@') + 1);
     for (const [other, s] of scheduled) {
-      if (other.startsWith(entry) && Math.abs(s.at - at) < SAME_FINISH_MS) return true;
+      if (other.startsWith(entry) && Math.abs(s.at - at) < SAME_FINISH_MS) return s;
     }
-    return false;
+    return null;
+  }
+  const covered = (key, at) => planned(key, at) !== null;
+
+  // Cancels the sounds not yet begun, but for those of a finish that has come
+  // unless `all`.
+  function cancel(all) {
+    for (const [key, { handle, kept }] of scheduled) {
+      if (kept && !all) continue;
+      if (handle && typeof handle.cancel === 'function' && handle.cancel()) scheduled.delete(key);
+    }
   }
 
   function forgetOld() {
@@ -193,32 +208,34 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
       let answer = 'none';
       const toneKey = keyOf('t', c, event.index, event.dueMs);
       if (mode !== 'voz') {
-        if (covered(toneKey, now())) answer = 'scheduled';
-        else {
-          scheduled.set(toneKey, { handle: null, at: now() });
+        const tone = planned(toneKey, now());
+        if (tone) {
+          tone.kept = true;
+          answer = 'scheduled';
+        } else {
+          scheduled.set(toneKey, { handle: null, at: now(), kept: true });
           answer = sound.play(event.tone);
         }
       }
       const cueKey = keyOf('v', c, event.index, event.dueMs);
       const cueAt = now() + cueDelay(mode, event.tone);
-      if (ahead && mode !== 'tonos' && !covered(cueKey, cueAt)) {
+      const cue = planned(cueKey, cueAt);
+      if (cue) cue.kept = true;
+      else if (ahead && mode !== 'tonos') {
         const cycles = model.cycleCount ?? c;
         const text = finishPhrase(entries, event.index, cycleOf(model), cycles);
-        start(cueKey, { text }, cueAt, true);
+        start(cueKey, { text }, cueAt, true, true);
       }
       return answer;
     },
 
-    // Cancels every sound not yet begun; they are planned again.
-    cancel() {
-      for (const [key, { handle }] of scheduled) {
-        if (handle && typeof handle.cancel === 'function' && handle.cancel()) scheduled.delete(key);
-      }
-    },
+    // Cancels every sound not yet begun but those of a finish that has come;
+    // they are planned again.
+    cancel: () => cancel(false),
 
-    // A new run: nothing of the last one is remembered.
+    // A new run: nothing of the last one is heard or remembered.
     clear() {
-      this.cancel();
+      cancel(true);
       scheduled.clear();
     },
   };
