@@ -2,7 +2,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
-import { CUE_GAP_MS, LEAD_MS, SLACK_MS, cycleOf } from '../../page/src/timer/soundPlan.js';
+import {
+  CUE_GAP_MS,
+  LEAD_MS,
+  SLACK_MS,
+  START_LATE_MS,
+  cycleOf,
+} from '../../page/src/timer/soundPlan.js';
 import { patternMs } from '../../page/src/timer/sound.js';
 import {
   END_PHRASE,
@@ -50,10 +56,19 @@ function makeRig(
     release() {},
     prepare() {},
   };
+  // `rig.ready` says which phrases are decoded (all unless set);
+  // `rig.decoded()` tells the listeners as the coach does when some arrive.
+  const listeners = new Set();
+  rig.ready = () => true;
+  rig.decoded = () => listeners.forEach((listener) => listener());
   const voice = mode && {
     mode: () => mode,
     half: () => half,
-    audio: (text) => ({ text, duration: 1 }),
+    audio: (text) => (rig.ready(text) ? { text, duration: 1 } : null),
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
   };
   const reactions = {
     onTick(events, model) {
@@ -473,4 +488,34 @@ test('random presses: every finish has one tone and, with the voice on, its cue'
     seed: 14,
     numRuns: 300,
   });
+});
+
+test('the phrase said at Play is said when its audio comes, not only when it was ready at Play', () => {
+  const entries = [entry('Plancha', 0, 1), entry('Remo', 30)];
+  const start = 'Plancha, un minuto';
+  const rows = [
+    { comes: 300, heard: [[start, 300]] },
+    { comes: 1200, heard: [[start, 1200]] },
+    { comes: START_LATE_MS + 100, heard: [], why: 'too late into the entry' },
+    { comes: 300, pausedAt: 100, heard: [[start, 1300]], why: 'said when Play resumes' },
+  ];
+  for (const { comes, pausedAt, heard, why = '' } of rows) {
+    const rig = makeRig(entries, { mode: 'voz', half: false });
+    rig.ready = (text) => text !== start;
+    rig.timer.pressFirst();
+    if (pausedAt !== undefined) {
+      rig.runUntil(pausedAt);
+      rig.timer.pressFirst();
+    }
+    rig.runUntil(comes);
+    rig.ready = () => true;
+    rig.decoded();
+    if (pausedAt !== undefined) {
+      rig.runUntil(1300);
+      rig.timer.pressFirst();
+    }
+    rig.runUntil(5000);
+    const said = rig.all().filter(([what]) => what === start);
+    assert.deepEqual(said, heard, `comes at ${comes} ${why}`);
+  }
 });

@@ -39,6 +39,10 @@ export const LEAD_MS = 500;
 export const SLACK_MS = 50;
 // The spoken cue starts this long after the finish tone has sounded.
 export const CUE_GAP_MS = 60;
+// The phrase said at Play may come this far into the run: a board or cycle
+// count changed just before Play has it synthesised then, and it is said as
+// it comes (the coach tells when), never later than this into the entry.
+export const START_LATE_MS = 2000;
 // A finish tone or cue of the same entry already planned this close to a new
 // moment is that moment's sound. Next pressed just as the finish came: the
 // audio clock may have begun the tone a few tens of ms before the page's
@@ -91,7 +95,7 @@ export function upcomingSounds(model, entries, voice = null) {
     if (whenMs >= atMs) out.push({ key, inMs: whenMs - atMs, ...what });
   };
   const cycles = model.cycleCount ?? c;
-  if (mode !== 'tonos' && i === 0 && startMs === 0 && c === cycles && atMs < LEAD_MS) {
+  if (mode !== 'tonos' && i === 0 && startMs === 0 && c === cycles && atMs < START_LATE_MS) {
     add('start', atMs, { text: startPhrase(entries, cycles) });
   }
   for (const t of model.beepTimes(entries)) add(keyOf('b', c, i, t), t, { tone: 'beep' });
