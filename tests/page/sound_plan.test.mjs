@@ -335,6 +335,50 @@ test('Next, +30 s and Previous move what is scheduled: each sound once, at its n
       ],
     },
     {
+      name: 'Paused, Next, Previous, Next: the stopwatch stands still, both finishes are heard',
+      entries: [entry('Plancha', 5), entry('Sentadillas', 5)],
+      countIn: false,
+      mode: 'ambos',
+      presses: [
+        [1000, 'first'],
+        [1500, 'next'],
+        [1600, 'previous'],
+        [1700, 'next'],
+        [2000, 'first'],
+      ],
+      heard: [
+        ['Plancha, cinco segundos', 0],
+        ['entry', 1500],
+        ['entry', 1700],
+        ['Sentadillas, cinco segundos', 1500 + tone + CUE_GAP_MS],
+        ['Sentadillas, cinco segundos', 1700 + tone + CUE_GAP_MS],
+        ['routine', 7000],
+        [END_PHRASE, 7000 + patternMs('routine') + CUE_GAP_MS],
+      ],
+    },
+    {
+      name: 'An entry of 0:00 has its own tone, on its own tick after the one before',
+      entries: [entry('A', 2), entry('B', 0), entry('C', 2)],
+      countIn: false,
+      presses: [],
+      heard: [
+        ['entry', 2000],
+        ['entry', 2000 + MIN_FINISH_GAP_MS],
+        ['routine', 4000],
+      ],
+    },
+    {
+      name: 'Next just after a finish: that tone too on its own tick',
+      entries: [entry('A', 2), entry('B', 2), entry('C', 2)],
+      countIn: false,
+      presses: [[2010, 'next']],
+      heard: [
+        ['entry', 2000],
+        ['entry', 2000 + MIN_FINISH_GAP_MS],
+        ['routine', 4010],
+      ],
+    },
+    {
       name: 'Previous just after a finish goes back one: that finish is heard again',
       entries: [entry('A', 2), entry('B', 2)],
       countIn: false,
@@ -352,6 +396,7 @@ test('Next, +30 s and Previous move what is scheduled: each sound once, at its n
     for (const [at, press] of presses) {
       rig.runUntil(at);
       const accepted = {
+        first: () => rig.timer.pressFirst() ?? true,
         next: () => rig.timer.pressNext(),
         extend: () => rig.timer.pressExtend(),
         previous: () => rig.timer.pressPrevious(),
@@ -480,13 +525,11 @@ function pressesHearEveryFinish({ moves, seconds, within, seed, numRuns }) {
 
 test('random presses: every finish has one tone and, with the voice on, its cue', () => {
   pressesHearEveryFinish({
-    moves: ['first', 'next', 'extend', 'countIn'],
-    seconds: [1, 2, 3],
-    // A finish held back by the gap between finishes may have its sounds
-    // planned at the moment it was due.
-    within: MIN_FINISH_GAP_MS,
+    moves: ['first', 'next', 'extend', 'previous', 'countIn'],
+    seconds: [0, 1, 2, 3],
+    within: 0,
     seed: 14,
-    numRuns: 300,
+    numRuns: 400,
   });
 });
 

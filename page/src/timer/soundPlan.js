@@ -9,9 +9,9 @@
 // come that near. Each sound has a key naming it within the run (what,
 // cycle, entry, moment), so it is started once: the model's own event at the
 // finish or beep then finds it scheduled and starts nothing, and starts it at
-// once only when it was not (a page stalled past the moment, an entry of 0:00,
-// a skip). When the running entry finishes and when its beeps come are the
-// model's (`dueMs`, `beepTimes`), the same the tick goes by.
+// once only when it was not (a page stalled past the moment, a skip). When
+// the running entry finishes and when its beeps come are the model's
+// (`dueMs`, `beepTimes`, the gap between finishes), the same the tick goes by.
 //
 // Pause, Reset, Next, +30 s, Previous, a changed board or switch cancel the
 // sounds not yet begun (`cancel`, on the runner's change), which are planned
@@ -28,6 +28,7 @@
 // not ready }.
 
 import { durationMs } from './fields.js';
+import { MIN_FINISH_GAP_MS } from './model.js';
 import { patternMs } from './sound.js';
 import { finishPhrase, HALF_PHRASE, saysHalf, startPhrase } from '../coach/phrases.js';
 
@@ -71,12 +72,15 @@ function cueDelay(mode, tone) {
 }
 
 // A sound's key: what it is (t tone, v cue, b beep, h "Mitad"), the cycle
-// (counted by the cycles left), the entry, and its moment in the cycle's
-// stopwatch time (for a tone or cue, the finish it follows). Next, +30 s and
-// Previous move moments, so a sound at its new moment is a new sound, and one
-// that has already begun at its old moment does not stand in for it.
-const keyOf = (what, cyclesLeft, index, atMs) =>
-  `${what}${cyclesLeft}:${index}@${Math.round(atMs)}`;
+// (counted by the cycles left), the entry and how often Previous was taken,
+// and its moment in the cycle's stopwatch time (for a tone or cue, the
+// finish it follows). Next, +30 s and Previous move moments, so a sound at
+// its new moment is a new sound, and one that has already begun at its old
+// moment does not stand in for it. While paused the stopwatch stands still:
+// Next, Previous, Next finish the same entry twice at the same moment, and
+// only the count of Previous tells the second finish from the first.
+const keyOf = (what, model, index, atMs) =>
+  `${what}${model.cyclesLeft}:${index}.${model.restarts}@${Math.round(atMs)}`;
 
 // The sounds still to come in the running entry, each
 // { key, inMs, tone } or { key, inMs, text }, `inMs` from now; none unless
@@ -90,6 +94,10 @@ export function upcomingSounds(model, entries, voice = null) {
   const atMs = model.stopwatch.ms();
   const { startMs } = model;
   const dueMs = model.dueMs(entries);
+  // The finish comes on its own tick, at least MIN_FINISH_GAP_MS after the
+  // last (an entry of 0:00, Next just after a finish): its tone too.
+  const gapMs = model.lastFinishAt + MIN_FINISH_GAP_MS - model.now();
+  const finishMs = Math.max(dueMs, atMs + gapMs);
   const out = [];
   const add = (key, whenMs, what) => {
     if (whenMs >= atMs) out.push({ key, inMs: whenMs - atMs, ...what });
@@ -98,16 +106,16 @@ export function upcomingSounds(model, entries, voice = null) {
   if (mode !== 'tonos' && i === 0 && startMs === 0 && c === cycles && atMs < START_LATE_MS) {
     add('start', atMs, { text: startPhrase(entries, cycles) });
   }
-  for (const t of model.beepTimes(entries)) add(keyOf('b', c, i, t), t, { tone: 'beep' });
+  for (const t of model.beepTimes(entries)) add(keyOf('b', model, i, t), t, { tone: 'beep' });
   if (mode !== 'tonos' && voice.half() && saysHalf(entries[i])) {
     const halfMs = startMs + durationMs(entries[i]) / 2;
-    add(keyOf('h', c, i, halfMs), halfMs, { text: HALF_PHRASE });
+    add(keyOf('h', model, i, halfMs), halfMs, { text: HALF_PHRASE });
   }
   const tone = finishTone(model, entries, i);
-  if (mode !== 'voz') add(keyOf('t', c, i, dueMs), dueMs, { tone });
+  if (mode !== 'voz') add(keyOf('t', model, i, dueMs), finishMs, { tone });
   if (mode !== 'tonos') {
     const text = finishPhrase(entries, i, cycleOf(model), cycles);
-    add(keyOf('v', c, i, dueMs), dueMs + cueDelay(mode, tone), { text });
+    add(keyOf('v', model, i, dueMs), finishMs + cueDelay(mode, tone), { text });
   }
   return out;
 }
@@ -203,14 +211,14 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
       const c = model.cyclesLeft;
       const mode = modeOf(voice);
       if (event.type === 'beep') {
-        const key = keyOf('b', c, event.index, event.beepMs);
+        const key = keyOf('b', model, event.index, event.beepMs);
         if (scheduled.has(key)) return 'scheduled';
         scheduled.set(key, { handle: null, at: now() });
         return sound.play('beep');
       }
       if (event.type !== 'entry') return undefined;
       let answer = 'none';
-      const toneKey = keyOf('t', c, event.index, event.dueMs);
+      const toneKey = keyOf('t', model, event.index, event.dueMs);
       if (mode !== 'voz') {
         const tone = planned(toneKey, now());
         if (tone) {
@@ -221,7 +229,7 @@ export function createSoundPlan({ sound, voice = null, now = () => performance.n
           answer = sound.play(event.tone);
         }
       }
-      const cueKey = keyOf('v', c, event.index, event.dueMs);
+      const cueKey = keyOf('v', model, event.index, event.dueMs);
       const cueAt = now() + cueDelay(mode, event.tone);
       const cue = planned(cueKey, cueAt);
       if (cue) cue.kept = true;
