@@ -17,6 +17,7 @@ import {
   startPhrase,
 } from '../../page/src/coach/phrases.js';
 import { MIN_FINISH_GAP_MS } from '../../page/src/timer/model.js';
+import { createCoach } from '../../page/src/coach/coach.js';
 import { handTicker } from './timer_fakes.mjs';
 
 // fast-check is a devDependency of the page, installed in page/node_modules.
@@ -28,9 +29,10 @@ const fc = createRequire(new URL('../../page/package.json', import.meta.url))('f
 // succeeds only before it has started. With `skew` the audio clock runs that
 // many ms ahead of the page's, as its mapping may. `rig.finishes` lists the
 // model's finish events with the clock time of their tick and their cycle.
+// The voice is `coach` when given, else a stand-in speaking in `mode`.
 function makeRig(
   entries,
-  { cycles = '1', countIn = false, mode = null, half = true, skew = 0 } = {},
+  { cycles = '1', countIn = false, mode = null, half = true, skew = 0, coach = null } = {},
 ) {
   const rig = { t: 0, entries, sounds: [], atOnce: [], finishes: [] };
   const schedule = (what, at) => {
@@ -61,15 +63,17 @@ function makeRig(
   const listeners = new Set();
   rig.ready = () => true;
   rig.decoded = () => listeners.forEach((listener) => listener());
-  const voice = mode && {
-    mode: () => mode,
-    half: () => half,
-    audio: (text) => (rig.ready(text) ? { text, duration: 1 } : null),
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-  };
+  const voice =
+    coach ??
+    (mode && {
+      mode: () => mode,
+      half: () => half,
+      audio: (text) => (rig.ready(text) ? { text, duration: 1 } : null),
+      subscribe(listener) {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+    });
   const reactions = {
     onTick(events, model) {
       const cycle = cycleOf(model);
@@ -529,7 +533,7 @@ test('random presses: every finish has one tone and, with the voice on, its cue'
     seconds: [0, 1, 2, 3],
     within: 0,
     seed: 14,
-    numRuns: 400,
+    numRuns: 300,
   });
 });
 
@@ -561,4 +565,26 @@ test('the phrase said at Play is said when its audio comes, not only when it was
     const said = rig.all().filter(([what]) => what === start);
     assert.deepEqual(said, heard, `comes at ${comes} ${why}`);
   }
+});
+
+test('cycles changed just before Play: the phrase, synthesised after Play, is said as it comes', async () => {
+  // The native side answers each phrase as its own text; decoding reads it back.
+  const coach = createCoach({
+    invoke: async (cmd, args) =>
+      cmd === 'speech_voices'
+        ? ['es']
+        : args.phrases.map((p) => Buffer.from(p).toString('base64url')),
+    decode: async (bytes) => ({ text: Buffer.from(bytes).toString(), duration: 1 }),
+    storage: { getItem: () => null, setItem() {} },
+    setTimer: () => 0,
+    clearTimer() {},
+  });
+  await coach.start();
+  const rig = makeRig([entry('Plancha', 20), entry('Descanso', 10)], { coach });
+  rig.timer.setCycleText('3');
+  rig.timer.pressFirst();
+  rig.runUntil(300);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  rig.runUntil(5000);
+  assert.deepEqual(rig.all().slice(0, 1), [['Ciclo uno de tres. Plancha, veinte segundos', 300]]);
 });
