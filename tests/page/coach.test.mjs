@@ -88,6 +88,18 @@ test('the phrases are synthesised ahead, once each, and again after a change of 
   assert.equal(rig.spoken().length, 3, 'tones only: nothing to synthesise');
 });
 
+test('listeners hear when phrases have been decoded, so one wanted already can be planned', async () => {
+  const rig = makeRig({ voices: ['es'] });
+  await rig.coach.start();
+  const heard = [];
+  const start = 'Ciclo uno de dos. Plancha, treinta segundos';
+  rig.coach.subscribe(() => heard.push(rig.coach.audio(start)?.duration ?? null));
+  rig.coach.routineChanged(board, 2, { now: true });
+  assert.deepEqual(heard, [], 'not before the synthesis has come');
+  await rig.settle();
+  assert.deepEqual(heard, [start.length]);
+});
+
 test('only the running cycle and the next are kept: a long routine does not hold every cycle', async () => {
   const rig = makeRig({ voices: ['es'] });
   await rig.coach.start();

@@ -1,21 +1,40 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
-import { CUE_GAP_MS, LEAD_MS, SLACK_MS } from '../../page/src/timer/soundPlan.js';
+import {
+  CUE_GAP_MS,
+  LEAD_MS,
+  SLACK_MS,
+  START_LATE_MS,
+  cycleOf,
+} from '../../page/src/timer/soundPlan.js';
 import { patternMs } from '../../page/src/timer/sound.js';
-import { END_PHRASE, HALF_PHRASE } from '../../page/src/coach/phrases.js';
+import {
+  END_PHRASE,
+  HALF_PHRASE,
+  finishPhrase,
+  startPhrase,
+} from '../../page/src/coach/phrases.js';
+import { MIN_FINISH_GAP_MS } from '../../page/src/timer/model.js';
+import { createCoach } from '../../page/src/coach/coach.js';
 import { handTicker } from './timer_fakes.mjs';
+
+// fast-check is a devDependency of the page, installed in page/node_modules.
+const fc = createRequire(new URL('../../page/package.json', import.meta.url))('fast-check');
 
 // The routine timer on a hand-woken ticker and a fake sound output whose
 // audio clock is the test's clock: each scheduled sound records what, when
 // it is to start (`at`) and when it was asked for (`asked`); a cancel
 // succeeds only before it has started. With `skew` the audio clock runs that
-// many ms ahead of the page's, as its mapping may.
+// many ms ahead of the page's, as its mapping may. `rig.finishes` lists the
+// model's finish events with the clock time of their tick and their cycle.
+// The voice is `coach` when given, else a stand-in speaking in `mode`.
 function makeRig(
   entries,
-  { cycles = '1', countIn = false, mode = null, half = true, skew = 0 } = {},
+  { cycles = '1', countIn = false, mode = null, half = true, skew = 0, coach = null } = {},
 ) {
-  const rig = { t: 0, entries, sounds: [], atOnce: [] };
+  const rig = { t: 0, entries, sounds: [], atOnce: [], finishes: [] };
   const schedule = (what, at) => {
     const record = { what, at, asked: rig.t, cancelled: false };
     rig.sounds.push(record);
@@ -39,13 +58,31 @@ function makeRig(
     release() {},
     prepare() {},
   };
-  const voice = mode && {
-    mode: () => mode,
-    half: () => half,
-    audio: (text) => ({ text, duration: 1 }),
+  // `rig.ready` says which phrases are decoded (all unless set);
+  // `rig.decoded()` tells the listeners as the coach does when some arrive.
+  const listeners = new Set();
+  rig.ready = () => true;
+  rig.decoded = () => listeners.forEach((listener) => listener());
+  const voice =
+    coach ??
+    (mode && {
+      mode: () => mode,
+      half: () => half,
+      audio: (text) => (rig.ready(text) ? { text, duration: 1 } : null),
+      subscribe(listener) {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+    });
+  const reactions = {
+    onTick(events, model) {
+      const cycle = cycleOf(model);
+      for (const e of events) if (e.type === 'entry') rig.finishes.push({ ...e, t: rig.t, cycle });
+    },
   };
   rig.timer = createRoutineTimer({
     getEntries: () => rig.entries,
+    reactions: () => reactions,
     now: () => rig.t,
     sound,
     voice,
@@ -302,6 +339,50 @@ test('Next, +30 s and Previous move what is scheduled: each sound once, at its n
       ],
     },
     {
+      name: 'Paused, Next, Previous, Next: the stopwatch stands still, both finishes are heard',
+      entries: [entry('Plancha', 5), entry('Sentadillas', 5)],
+      countIn: false,
+      mode: 'ambos',
+      presses: [
+        [1000, 'first'],
+        [1500, 'next'],
+        [1600, 'previous'],
+        [1700, 'next'],
+        [2000, 'first'],
+      ],
+      heard: [
+        ['Plancha, cinco segundos', 0],
+        ['entry', 1500],
+        ['entry', 1700],
+        ['Sentadillas, cinco segundos', 1500 + tone + CUE_GAP_MS],
+        ['Sentadillas, cinco segundos', 1700 + tone + CUE_GAP_MS],
+        ['routine', 7000],
+        [END_PHRASE, 7000 + patternMs('routine') + CUE_GAP_MS],
+      ],
+    },
+    {
+      name: 'An entry of 0:00 has its own tone, on its own tick after the one before',
+      entries: [entry('A', 2), entry('B', 0), entry('C', 2)],
+      countIn: false,
+      presses: [],
+      heard: [
+        ['entry', 2000],
+        ['entry', 2000 + MIN_FINISH_GAP_MS],
+        ['routine', 4000],
+      ],
+    },
+    {
+      name: 'Next just after a finish: that tone too on its own tick',
+      entries: [entry('A', 2), entry('B', 2), entry('C', 2)],
+      countIn: false,
+      presses: [[2010, 'next']],
+      heard: [
+        ['entry', 2000],
+        ['entry', 2000 + MIN_FINISH_GAP_MS],
+        ['routine', 4010],
+      ],
+    },
+    {
       name: 'Previous just after a finish goes back one: that finish is heard again',
       entries: [entry('A', 2), entry('B', 2)],
       countIn: false,
@@ -319,6 +400,7 @@ test('Next, +30 s and Previous move what is scheduled: each sound once, at its n
     for (const [at, press] of presses) {
       rig.runUntil(at);
       const accepted = {
+        first: () => rig.timer.pressFirst() ?? true,
         next: () => rig.timer.pressNext(),
         extend: () => rig.timer.pressExtend(),
         previous: () => rig.timer.pressPrevious(),
@@ -329,4 +411,180 @@ test('Next, +30 s and Previous move what is scheduled: each sound once, at its n
     assert.equal(rig.timer.model.phase, 'finished', name);
     assert.deepEqual(rig.all(), heard, name);
   }
+});
+
+test('a press just after a finish leaves its tone and its cue to be said', () => {
+  const rows = [
+    {
+      name: "Pause during the cycle end's pair: the next cycle is still said",
+      entries: [entry('Plancha', 2)],
+      cycles: '2',
+      presses: [[2100, 'first']],
+      cue: ['Ciclo dos de dos. Plancha, dos segundos', 2000 + patternMs('cycle') + CUE_GAP_MS],
+    },
+    {
+      name: 'Next, refused after the last finish: the end is still said',
+      entries: [entry('Plancha', 2)],
+      presses: [[2500, 'next']],
+      cue: [END_PHRASE, 2000 + patternMs('routine') + CUE_GAP_MS],
+    },
+    {
+      name: '+30 s, refused after the last finish: the end is still said',
+      entries: [entry('Plancha', 2)],
+      presses: [[2900, 'extend']],
+      cue: [END_PHRASE, 2000 + patternMs('routine') + CUE_GAP_MS],
+    },
+    {
+      name: '+30 s on the entry that has just started: its name is still said',
+      entries: [entry('Plancha', 2), entry('Sentadillas', 2)],
+      presses: [[2100, 'extend']],
+      cue: ['Sentadillas, dos segundos', 2000 + patternMs('entry') + CUE_GAP_MS],
+    },
+  ];
+  for (const { name, entries, cycles = '1', presses, cue } of rows) {
+    const rig = makeRig(entries, { cycles, mode: 'ambos' });
+    rig.timer.pressFirst();
+    for (const [at, press] of presses) {
+      rig.runUntil(at);
+      rig.timer.shortcut(press);
+    }
+    if (rig.timer.model.phase === 'paused') rig.timer.pressFirst();
+    rig.runUntil(120_000);
+    const said = rig.all().filter(([what]) => what === cue[0]);
+    assert.deepEqual(said, [cue], name);
+  }
+});
+
+// Each wanted [what, at] is heard once, within `within` ms of `at`, and
+// nothing else is.
+function sameSounds(heard, wanted, within, message) {
+  const left = [...heard];
+  const missing = [];
+  for (const [what, at] of wanted) {
+    const k = left.findIndex(([w, a]) => w === what && Math.abs(a - at) <= within);
+    if (k < 0) missing.push([what, at]);
+    else left.splice(k, 1);
+  }
+  assert.deepEqual({ missing, extra: left }, { missing: [], extra: [] }, message);
+}
+
+// Random presses on a short routine: whatever comes when, every finish is
+// heard once, as its own tone at its tick, and with the voice on its cue
+// once, right after it, each within `within` ms of its moment. `moves` are
+// the presses the run may get.
+function pressesHearEveryFinish({ moves, seconds, within, seed, numRuns }) {
+  const press = fc.record({
+    // Mostly soon after the last press, so presses land near finishes.
+    gap: fc.oneof(fc.integer({ min: 0, max: 700 }), fc.integer({ min: 0, max: 4000 })),
+    move: fc.constantFrom(...moves),
+  });
+  const run = fc.record({
+    lengths: fc.array(fc.constantFrom(...seconds), { minLength: 1, maxLength: 3 }),
+    cycles: fc.integer({ min: 1, max: 3 }),
+    countIn: fc.boolean(),
+    mode: fc.constantFrom('tonos', 'voz', 'ambos'),
+    presses: fc.array(press, { maxLength: 10 }),
+  });
+  // Each press logs a line; hundreds of runs would drown the report.
+  const log = console.log;
+  console.log = () => {};
+  try {
+    fc.assert(
+      fc.property(run, ({ lengths, cycles, countIn, mode, presses }) => {
+        const entries = lengths.map((s, i) => entry(`E${i}`, s));
+        const rig = makeRig(entries, { cycles: String(cycles), countIn, mode, half: false });
+        rig.timer.pressFirst();
+        for (const { gap, move } of presses) {
+          rig.runUntil(rig.t + gap);
+          if (move === 'countIn') rig.timer.setCountIn(!rig.timer.model.countIn);
+          else if (move === 'previous') rig.timer.pressPrevious();
+          else rig.timer.shortcut(move);
+        }
+        if (rig.timer.model.phase === 'paused') rig.timer.pressFirst();
+        rig.runUntil(rig.t + 10 * 60_000);
+        assert.equal(rig.timer.model.phase, 'finished');
+
+        const heard = rig.all();
+        const tones = heard.filter(([what]) => ['entry', 'cycle', 'routine'].includes(what));
+        const wantTones = mode === 'voz' ? [] : rig.finishes.map((f) => [f.tone, f.t]);
+        sameSounds(tones, wantTones, within, 'one tone per finish, at it');
+
+        const cues = heard.filter(([what]) => !/^(entry|cycle|routine|beep)$/.test(what));
+        const wantCues = [];
+        if (mode !== 'tonos') {
+          wantCues.push([startPhrase(entries, cycles), 0]);
+          for (const f of rig.finishes) {
+            const after = mode === 'ambos' ? patternMs(f.tone) + CUE_GAP_MS : 0;
+            wantCues.push([finishPhrase(entries, f.index, f.cycle, cycles), f.t + after]);
+          }
+        }
+        sameSounds(cues, wantCues, within, 'one cue per finish, after its tone');
+      }),
+      { seed, numRuns },
+    );
+  } finally {
+    console.log = log;
+  }
+}
+
+test('random presses: every finish has one tone and, with the voice on, its cue', () => {
+  pressesHearEveryFinish({
+    moves: ['first', 'next', 'extend', 'previous', 'countIn'],
+    seconds: [0, 1, 2, 3],
+    within: 0,
+    seed: 14,
+    numRuns: 300,
+  });
+});
+
+test('the phrase said at Play is said when its audio comes, not only when it was ready at Play', () => {
+  const entries = [entry('Plancha', 0, 1), entry('Remo', 30)];
+  const start = 'Plancha, un minuto';
+  const rows = [
+    { comes: 300, heard: [[start, 300]] },
+    { comes: 1200, heard: [[start, 1200]] },
+    { comes: START_LATE_MS + 100, heard: [], why: 'too late into the entry' },
+    { comes: 300, pausedAt: 100, heard: [[start, 1300]], why: 'said when Play resumes' },
+  ];
+  for (const { comes, pausedAt, heard, why = '' } of rows) {
+    const rig = makeRig(entries, { mode: 'voz', half: false });
+    rig.ready = (text) => text !== start;
+    rig.timer.pressFirst();
+    if (pausedAt !== undefined) {
+      rig.runUntil(pausedAt);
+      rig.timer.pressFirst();
+    }
+    rig.runUntil(comes);
+    rig.ready = () => true;
+    rig.decoded();
+    if (pausedAt !== undefined) {
+      rig.runUntil(1300);
+      rig.timer.pressFirst();
+    }
+    rig.runUntil(5000);
+    const said = rig.all().filter(([what]) => what === start);
+    assert.deepEqual(said, heard, `comes at ${comes} ${why}`);
+  }
+});
+
+test('cycles changed just before Play: the phrase, synthesised after Play, is said as it comes', async () => {
+  // The native side answers each phrase as its own text; decoding reads it back.
+  const coach = createCoach({
+    invoke: async (cmd, args) =>
+      cmd === 'speech_voices'
+        ? ['es']
+        : args.phrases.map((p) => Buffer.from(p).toString('base64url')),
+    decode: async (bytes) => ({ text: Buffer.from(bytes).toString(), duration: 1 }),
+    storage: { getItem: () => null, setItem() {} },
+    setTimer: () => 0,
+    clearTimer() {},
+  });
+  await coach.start();
+  const rig = makeRig([entry('Plancha', 20), entry('Descanso', 10)], { coach });
+  rig.timer.setCycleText('3');
+  rig.timer.pressFirst();
+  rig.runUntil(300);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  rig.runUntil(5000);
+  assert.deepEqual(rig.all().slice(0, 1), [['Ciclo uno de tres. Plancha, veinte segundos', 300]]);
 });

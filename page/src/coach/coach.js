@@ -8,10 +8,13 @@
 // cycle begins, only those not already decoded; a change of rate starts
 // afresh. Only the running cycle's phrases and the next one's are kept: a
 // decoded phrase takes about 0.2 MiB a second of speech, and a routine of 99
-// cycles has a phrase for each. A phrase not ready at its moment is left unsaid.
+// cycles has a phrase for each. A phrase not ready at its moment is left
+// unsaid, but for the one said at Play: the coach announces each synthesis
+// that has come, and the timer then plans it, a little late.
 //
 // Answers the `voice` soundPlan.js reads ({ mode, half, audio }) and what the
-// view needs (`setting`, `set`, `available`, `subscribe`).
+// view needs (`setting`, `set`, `available`, `subscribe`, which the timer
+// hears too).
 
 import { createAnnouncer } from '../shell/announcer.js';
 import { routinePhrases } from './phrases.js';
@@ -79,7 +82,10 @@ export function createCoach({
       )
       .catch((error) => console.error('Voz: the phrases could not be synthesised:', error))
       .finally(() => {
-        if (generation === cache) for (const text of missing) asked.delete(text);
+        if (generation !== cache) return;
+        for (const text of missing) asked.delete(text);
+        // The timer plans a phrase wanted before it was ready (the one at Play).
+        announce();
       });
   }
 

@@ -57,6 +57,7 @@ export class IntervalTimer {
     this.startMs = 0; // stopwatch time at which the running entry started
     this.extraMs = 0; // added to the running entry's duration (+30 s; a skip shortens it)
     this.skipped = false; // Next was pressed: the running entry's finish is a skip
+    this.restarts = 0; // times Previous was taken: tells a restarted entry's sounds apart
     this.ticking = false;
     this.display = IDLE_DISPLAY;
   }
@@ -147,6 +148,7 @@ export class IntervalTimer {
     this.extraMs = 0;
     this.skipped = false;
     this.lastBeepMs = -Infinity;
+    this.restarts += 1;
     this.display = displayText(atMs);
     return { accepted: true };
   }
@@ -156,15 +158,13 @@ export class IntervalTimer {
     return this.startMs + durationMs(entries[this.index]);
   }
 
-  // When the running entry finishes, in stopwatch time: its start, its
-  // duration and what +30 s or Next changed. The tick, the ticker's wake-up
-  // and the sound plan all take the finish from here.
+  // When the running entry finishes (stopwatch time): its start, duration and +30 s or Next.
+  // The tick, the ticker's wake-up and the sound plan all take the finish from here.
   dueMs(entries) {
     return this.#plannedDueMs(entries) + this.extraMs;
   }
 
-  // The running entry's count-in beeps still to come, in stopwatch time
-  // (ascending), as the tick will give them.
+  // The running entry's count-in beeps to come, as the tick gives them (stopwatch time).
   beepTimes(entries) {
     return this.#beepTimes(this.dueMs(entries));
   }

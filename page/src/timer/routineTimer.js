@@ -134,6 +134,10 @@ export function createRoutineTimer({
     voice?.routineChanged?.(getEntries(), model.cycleCount, { now: atOnce, cycle });
   };
 
+  // The coach tells when phrases have been decoded: one already wanted (the
+  // phrase said at Play) is planned as it comes.
+  const unsubscribeVoice = voice?.subscribe?.(() => arrangeSound());
+
   const handleTick = (events) => {
     for (const event of events) {
       const audio = plan.onEvent(event, model, getEntries());
@@ -294,6 +298,9 @@ export function createRoutineTimer({
     },
 
     prepareSound: () => sound.prepare(),
-    dispose: () => runner.dispose(),
+    dispose() {
+      unsubscribeVoice?.();
+      runner.dispose();
+    },
   };
 }
