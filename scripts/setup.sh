@@ -21,6 +21,10 @@ test_packages+=(at-spi2-core python3-pyatspi)
 # The desktop matrix: Debian's portal service with no back end (what a plain window
 # manager's session bus starts on demand) and a headless Wayland compositor.
 test_packages+=(xdg-desktop-portal weston)
+# A desktop's portal back end (GNOME's and Xfce's have it): installed so that the
+# suite proves what a machine has installed changes no result (every test's bus
+# is private and starts on demand only what the test offers).
+test_packages+=(xdg-desktop-portal-gtk)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
 # Native format and static analysis, pinned to one LLVM release so results don't drift.

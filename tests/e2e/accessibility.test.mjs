@@ -22,7 +22,7 @@ import { promisify } from 'node:util';
 import { makeDirs, startApp } from './lib/app.mjs';
 import { TOKEN, startFakeSpotify, track } from './lib/fake_spotify.mjs';
 import { sleep, waitFor } from './lib/wait.mjs';
-import { spawnUntil, stop } from './lib/desktop_session.mjs';
+import { privateBusArgs, spawnUntil, stop } from './lib/desktop_session.mjs';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -58,7 +58,7 @@ const CONTROLS = new Set([
 async function startDesktopBuses() {
   const { child: session, match } = await spawnUntil(
     'dbus-daemon',
-    ['--session', '--nofork', '--print-address=1'],
+    [...(await privateBusArgs()), '--nofork', '--print-address=1'],
     {},
     /^(unix:\S+)\n/m,
   );

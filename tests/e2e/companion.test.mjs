@@ -8,6 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
+import { startBus } from './lib/desktop_session.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
 import { waitFor } from './lib/wait.mjs';
 
@@ -327,10 +328,9 @@ async function startSession(inhibit) {
         reject(new Error(`ended (${code}) before it was ready: ${out}`)),
       );
     });
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const address = (await started(bus, /^(unix:\S+)\n/m))[1];
+  // Nothing installed on the machine can be started on this bus: an installed
+  // portal back end would otherwise answer the Inhibit in the stand-ins' place.
+  const { child: bus, address } = await startBus();
   const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
   const service = spawn(path.join(here, 'lib/stand_in_session.py'), ['--inhibit', inhibit], {
     env,

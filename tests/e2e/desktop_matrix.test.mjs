@@ -54,7 +54,7 @@ const kinds = [
   },
   {
     name: "a plain window manager's bus (activation, no portal backend, no screen saver)",
-    bus: { activation: true },
+    bus: { portal: true },
     standIn: null,
     awake: null,
     dark: false,

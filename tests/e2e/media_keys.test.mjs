@@ -10,6 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { makeDirs, startApp } from './lib/app.mjs';
+import { privateBusArgs } from './lib/desktop_session.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
 import { sleep, waitFor } from './lib/wait.mjs';
 
@@ -19,7 +20,12 @@ const kPath = '/org/mpris/MediaPlayer2';
 const kRunning = 'rgb(255, 159, 107)';
 
 async function startBus(listen = []) {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1', ...listen]);
+  const child = spawn('dbus-daemon', [
+    ...(await privateBusArgs()),
+    '--nofork',
+    '--print-address=1',
+    ...listen,
+  ]);
   const address = await new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (d) => {

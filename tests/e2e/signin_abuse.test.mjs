@@ -20,6 +20,7 @@ import {
   takePort,
   waitUntilListening,
 } from './lib/accounts.mjs';
+import { privateBusArgs } from './lib/desktop_session.mjs';
 
 const clientId = '0123456789abcdef0123456789abcdef';
 const inUse = 'Address already in use (os error 98)';
@@ -294,7 +295,7 @@ async function startSilentKeyring() {
         reject(new Error(`ended (${code}) before it was ready: ${output}`)),
       );
     });
-  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+  const bus = spawn('dbus-daemon', [...(await privateBusArgs()), '--nofork', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'ignore'],
   });
   const [, address] = await started(bus, /^(unix:\S+)\n/m);

@@ -4,9 +4,12 @@
 # keyring daemon, or with CORVANE_KEYRING_STAND_IN=refuse|silent a stand-in
 # that refuses every call or never answers (tests/e2e/lib/stand_in_secrets.py).
 # usage: [CORVANE_KEYRING_STAND_IN=refuse|silent] with_keyring.sh command [args...]
+# The bus is the end-to-end tests' private one: nothing installed on the machine
+# can be started on demand on it, so the keyring met is only the one started here.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${CORVANE_KEYRING_INNER:-}" ]; then
-  exec env CORVANE_KEYRING_INNER=1 dbus-run-session -- "$0" "$@"
+  exec env CORVANE_KEYRING_INNER=1 dbus-run-session --config-file="$here/../e2e/lib/private_bus.conf" -- "$0" "$@"
 fi
 scratch=$(mktemp -d)
 stand_in_pid=
@@ -25,7 +28,6 @@ if [ -z "$mode" ]; then
   CORVANE_TEST_KEYRING=1 "$@"
   exit
 fi
-here=$(cd "$(dirname "$0")" && pwd)
 mkfifo "$scratch/ready"
 /usr/bin/python3 "$here/../e2e/lib/stand_in_secrets.py" --mode "$mode" >"$scratch/ready" &
 stand_in_pid=$!

@@ -1,7 +1,7 @@
 // Private D-Bus buses and desktop stand-ins for the end-to-end tests, the calls
 // seen on a bus, and the CPU time a set of processes used.
 import { spawn } from 'node:child_process';
-import { mkdtemp, readFile, readdir, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, readdir, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,36 +35,59 @@ export async function stop(child) {
   await exited;
 }
 
-// A bus with nothing that can be started on demand (no service folders).
-const kBareConfig = `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=/tmp</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`;
+// The configuration of every private bus the tests start (lib/private_bus.conf):
+// it names no service folder, so nothing installed on the machine can be started
+// on demand on it, and what the machine has installed never changes a result.
+export const kPrivateBusConfig = path.join(here, 'private_bus.conf');
+const kInstalledServices = '/usr/share/dbus-1/services';
 
-// A private bus: `activation` gives the session bus every desktop starts
-// (dbus-daemon --session: the system's service files can be started on demand,
-// such as an installed xdg-desktop-portal); otherwise a bare bus.
-export async function startBus({ activation = false } = {}) {
-  let config = ['--session'];
-  if (!activation) {
-    const folder = await mkdtemp(path.join(os.tmpdir(), 'corvane-bus-'));
-    const file = path.join(folder, 'bus.conf');
-    await writeFile(file, kBareConfig);
-    config = [`--config-file=${file}`];
+// The arguments that give dbus-daemon that configuration. `services` names
+// installed D-Bus services (their files' names in /usr/share/dbus-1/services,
+// without ".service") that may be started on demand all the same: copies of
+// their files go into a service folder of the bus's own. Nothing else can be.
+export async function privateBusArgs({ services = [] } = {}) {
+  if (services.length === 0) return [`--config-file=${kPrivateBusConfig}`];
+  const folder = await mkdtemp(path.join(os.tmpdir(), 'corvane-bus-'));
+  const serviceFolder = path.join(folder, 'services');
+  await mkdir(serviceFolder);
+  for (const name of services)
+    await copyFile(
+      path.join(kInstalledServices, `${name}.service`),
+      path.join(serviceFolder, `${name}.service`),
+    );
+  const config = (await readFile(kPrivateBusConfig, 'utf8')).replace(
+    '</busconfig>',
+    `  <servicedir>${serviceFolder}</servicedir>\n</busconfig>`,
+  );
+  const file = path.join(folder, 'bus.conf');
+  await writeFile(file, config);
+  return [`--config-file=${file}`];
+}
+
+// The services of Debian's xdg-desktop-portal package (the portal, its document
+// and permission stores): what a plain window manager's session bus starts on
+// demand. Its back ends are never among them, nor in the folder the portal reads
+// their descriptions from (`portalEnv`): the portal runs with none, whichever
+// back ends (portal-gtk with a desktop) the machine has installed.
+export const kDebianPortal = [
+  'org.freedesktop.portal.Desktop',
+  'org.freedesktop.portal.Documents',
+  'org.freedesktop.impl.portal.PermissionStore',
+];
+
+// A private bus (see privateBusArgs; `env` is added to the daemon's, and so to
+// what it starts on demand). `portal` offers Debian's portal with no back end.
+export async function startBus({ services = [], portal = false, env = {} } = {}) {
+  let extra = env;
+  if (portal) {
+    services = [...services, ...kDebianPortal];
+    const noBackEnds = await mkdtemp(path.join(os.tmpdir(), 'corvane-portals-'));
+    extra = { XDG_DESKTOP_PORTAL_DIR: noBackEnds, ...env };
   }
   const { child, match } = await spawnUntil(
     'dbus-daemon',
-    [...config, '--nofork', '--print-address=1'],
-    {},
+    [...(await privateBusArgs({ services })), '--nofork', '--print-address=1'],
+    { env: { ...process.env, ...extra } },
     /^(unix:\S+)\n/m,
   );
   return { child, address: match[1], stop: () => stop(child) };
@@ -116,7 +139,8 @@ export async function startStandIn(bus, args) {
 }
 
 // logind's stand-in on `bus` (given to the app as its system bus): sleep() and
-// wake() announce PrepareForSleep(true) and (false).
+// wake() announce PrepareForSleep(true) and (false); `calls` holds the locks
+// taken and released and the delay locks held at each sleep, in order.
 export async function startLogind(bus) {
   const started = await spawnUntil(
     path.join(here, 'stand_in_logind.py'),
@@ -125,13 +149,23 @@ export async function startLogind(bus) {
     /^ready$/m,
   );
   const { child } = started;
+  const logind = { calls: [], stop: () => stop(child) };
+  let buffer = '';
+  child.stdout.on('data', (d) => {
+    buffer += d;
+    const lines = buffer.split('\n');
+    buffer = lines.pop();
+    for (const line of lines) if (line.startsWith('{')) logind.calls.push(JSON.parse(line));
+  });
   const send = async (word) => {
     const seen = started.output().length;
     child.stdin.write(`${word}\n`);
     while (!started.output().slice(seen).includes(`sent ${word}`))
       await new Promise((r) => setTimeout(r, 20));
   };
-  return { sleep: () => send('sleep'), wake: () => send('wake'), stop: () => stop(child) };
+  logind.sleep = () => send('sleep');
+  logind.wake = () => send('wake');
+  return logind;
 }
 
 // Every process below `root` (itself included), from /proc.
