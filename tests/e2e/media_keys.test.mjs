@@ -18,8 +18,34 @@ const kPlayer = 'org.mpris.MediaPlayer2.com.corvane.app';
 const kPath = '/org/mpris/MediaPlayer2';
 const kRunning = 'rgb(255, 159, 107)';
 
+// A private session bus that can start nothing on demand: its one service
+// folder is empty (the machine's installed services, a media client's own
+// player among them, stay out). `listen` may name its address.
 async function startBus(listen = []) {
-  const child = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1', ...listen]);
+  const folder = await mkdtemp(path.join(os.tmpdir(), 'corvane-bus-'));
+  await mkdir(path.join(folder, 'services'));
+  const config = path.join(folder, 'bus.conf');
+  await writeFile(
+    config,
+    `<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=${folder}</listen>
+  <servicedir>${path.join(folder, 'services')}</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+`,
+  );
+  const child = spawn('dbus-daemon', [
+    `--config-file=${config}`,
+    '--nofork',
+    '--print-address=1',
+    ...listen,
+  ]);
+  child.once('exit', () => rm(folder, { recursive: true, force: true }).catch(() => {}));
   const address = await new Promise((resolve, reject) => {
     let out = '';
     child.stdout.on('data', (d) => {
