@@ -19,6 +19,9 @@ const kPlayer = 'org.mpris.MediaPlayer2.com.corvane.app';
 const kPath = '/org/mpris/MediaPlayer2';
 const kRunning = 'rgb(255, 159, 107)';
 
+// A private session bus that can start nothing on demand: its one service
+// folder is empty (the machine's installed services, a media client's own
+// player among them, stay out). `listen` may name its address.
 async function startBus(listen = []) {
   const child = spawn('dbus-daemon', [
     ...(await privateBusArgs()),

@@ -39,7 +39,7 @@ test('the player state follows a run: status, track, length and position, what c
     canGoNext: false,
     canGoPrevious: false,
     canPlay: true,
-    canPause: false,
+    canPause: true,
   });
   assert.equal(rig.state(null), null, 'nothing changed: nothing to give');
 
@@ -62,7 +62,7 @@ test('the player state follows a run: status, track, length and position, what c
     lengthUs: 30_000_000,
     positionUs: 5_000_000,
     track: 1,
-    canPlay: false,
+    canPlay: true,
     canPause: true,
   });
   rig.runner.extend();
@@ -73,7 +73,7 @@ test('the player state follows a run: status, track, length and position, what c
     status: 'Paused',
     positionUs: 5_000_000,
     canPlay: true,
-    canPause: false,
+    canPause: true,
     canGoNext: true,
   });
   rig.runner.skip();
@@ -95,12 +95,48 @@ test('the player state follows a run: status, track, length and position, what c
   });
   rig.runUntil(60_000);
   assert.deepEqual(rig.timer.phase, 'finished');
-  assert.deepEqual(pick(rig.state(), 'status', 'title', 'canPlay', 'canGoNext'), {
+  assert.deepEqual(pick(rig.state(), 'status', 'title', 'canPlay', 'canPause', 'canGoNext'), {
     status: 'Stopped',
     title: '',
     canPlay: false,
+    canPause: false,
     canGoNext: false,
   });
+});
+
+// Media clients read CanPlay as "a track is current and can be controlled"
+// (a command-line client skips a player whose CanPlay is false, playing or
+// not), CanPause likewise; Next and Previous only change the track in a run.
+test('what the player says it can do depends on the track, not on playing or paused', () => {
+  const rig = makeRig([
+    ['Plancha', 30],
+    ['Sentadillas', 20],
+  ]);
+  // A fresh feed each time: every state is given whole.
+  const can = () => {
+    const s = createMediaFeed().state(rig.timer, rig.entries, null);
+    return [s.status, s.canPlay, s.canPause, s.canGoNext, s.canGoPrevious];
+  };
+  const seen = [];
+  seen.push(can());
+  rig.runner.pressFirst();
+  rig.runUntil(1_000);
+  seen.push(can());
+  rig.runner.pressFirst();
+  seen.push(can());
+  rig.runner.pressFirst();
+  rig.runUntil(60_000);
+  seen.push(can());
+  rig.runner.pressReset();
+  rig.timer.setCycleText('0');
+  seen.push(can());
+  assert.deepEqual(seen, [
+    ['Stopped', true, true, false, false],
+    ['Playing', true, true, true, true],
+    ['Paused', true, true, true, true],
+    ['Stopped', false, false, false, false], // finished: no track
+    ['Stopped', false, false, false, false], // no cycles: nothing can start
+  ]);
 });
 
 test('desktop requests become the presses the window would take now', () => {

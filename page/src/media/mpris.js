@@ -70,7 +70,12 @@ export function createMediaFeed() {
           lengthMs = durationMs(entry);
         }
       }
-      const count = entries.length;
+      // What the controls can do, as media clients read it: Play and Pause
+      // belong to the track, not to whether it is playing now (a client asks
+      // CanPlay before it shows or controls a player at all), so both hold
+      // while an entry is current and the first button takes presses. Next
+      // and Previous act only within a run.
+      const controllable = entry !== null && model.firstButtonEnabled(entries.length);
       const state = {
         status: STATUS[model.phase] ?? 'Stopped',
         title: entry ? String(entry.name).trim() : '',
@@ -80,8 +85,8 @@ export function createMediaFeed() {
         track,
         canGoNext: model.canMove(entries),
         canGoPrevious: model.canMove(entries),
-        canPlay: model.firstButtonEnabled(count) && model.phase !== 'running',
-        canPause: model.phase === 'running',
+        canPlay: controllable,
+        canPause: controllable,
       };
       const text = JSON.stringify(state);
       if (text === last) return null;
