@@ -43,9 +43,14 @@ describe('templates and the gym view', () => {
 
   test('Tabata fills the board; the catalogue gets only what it lacked', async () => {
     await (await app.driver.findElement(By.css('.btn-routines'))).click();
-    await (
-      await app.driver.findElement(By.css('[aria-label="Cargar la plantilla Tabata"]'))
-    ).click();
+    // The dialog comes with its part after the first drawing (and the music part it waits for).
+    const tabata = await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css('[aria-label="Cargar la plantilla Tabata"]')))[0],
+      10000,
+      'the Rutinas dialog',
+    );
+    await tabata.click();
     const board = await waitFor(
       () =>
         script(`const cards = [...document.querySelectorAll('.item-draggabled')];

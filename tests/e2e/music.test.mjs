@@ -102,25 +102,32 @@ async function musicApp({ env = {}, dirs } = {}) {
       assert.fail(`unexpected alert: ${text}`);
     }
   };
+  // The music panel comes after the page's first drawing (shell/later.js): the
+  // settings menu's buttons and the player bar are drawn from it.
+  m.panel = () =>
+    waitFor(
+      () =>
+        m
+          .run(
+            'return !window.__e2eOld && document.readyState === "complete" && !!document.querySelector(".playlist-option-container")',
+          )
+          .catch(() => false),
+      10000,
+      'the music panel',
+    );
   // Reloads the page with `stored` as the token record (or none) and runs its start-up
-  // again; done once the music panel (which comes after the first drawing) is there.
+  // again; done once the new page's music panel is there. The reload only begins after
+  // the script has answered, so the old page is marked: until the new one has
+  // replaced it, the old one would pass every check.
   m.reload = async (stored = undefined, extra = {}) => {
     await m.run(
-      `localStorage.clear();
+      `window.__e2eOld = true;
+      localStorage.clear();
       for (const [k, v] of Object.entries(arguments[0])) localStorage.setItem(k, v);
       location.reload();`,
       { ...(stored === undefined ? {} : { [TOKEN_KEY]: stored }), ...extra },
     );
-    await waitFor(
-      () =>
-        m
-          .run(
-            'return document.readyState === "complete" && !!document.querySelector(".playlist-option-container")',
-          )
-          .catch(() => false),
-      10000,
-      'the page after reload',
-    );
+    await m.panel();
     await m.run(HELPERS);
   };
   m.signedIn = async (expiresIn = 3600_000) => {
@@ -135,6 +142,7 @@ async function musicApp({ env = {}, dirs } = {}) {
     await app.stop();
     await fake.close();
   };
+  await m.panel();
   await m.run(HELPERS);
   return m;
 }
@@ -197,6 +205,8 @@ describe('session and settings menu', () => {
     m.fake.play(track('t1', 'Canción uno'), { progress: 10_000 });
     await m.signedIn();
     await waitFor(() => m.exists('.player-spotify'), 6000, 'the bar');
+    // The SDK's script comes on its own after the sign-in.
+    await waitFor(() => m.run('return window.__fakeSdk?.ready === 1'), 6000, 'the SDK');
     await m.menu();
     await m.clickText('#setting-option button', 'Cerrar Sesión');
     assert.equal(await m.exists('.player-spotify'), false);
@@ -613,6 +623,7 @@ describe('player bar', () => {
     assert.equal(b.max, '200000');
     assert.equal(b.volume, '40%');
     assert.equal(b.pause, 'Pausa');
+    await waitFor(() => m.run('return window.__fakeSdk?.ready >= 1'), 6000, 'the SDK');
     const sdk = await m.run(
       'return { ready: __fakeSdk.ready, name: __fakeSdk.name, volume: __fakeSdk.volume }',
     );

@@ -7,6 +7,10 @@ import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
 import { handTicker } from './timer_fakes.mjs';
 
+const flush = async () => {
+  for (let i = 0; i < 10; i += 1) await new Promise((r) => setImmediate(r));
+};
+
 // A later part whose import starts only when asked: `started` tells whether it was.
 function heldPart(module) {
   const held = { started: false };
@@ -61,6 +65,33 @@ test('a stand-in keeps the queued calls in order, answers them from the real obj
   assert.equal(heard, 1, 'an early listener hears the real object come');
   made.listener();
   assert.equal(heard, 2, 'and then hears the real object');
+});
+
+test('a part that fails to come is told once; its stand-in drops what it kept and keeps nothing more', async () => {
+  const told = [];
+  let imports = 0;
+  const part = laterPart(
+    () => {
+      imports += 1;
+      return Promise.reject(new Error('chunk missing'));
+    },
+    { soon: () => {}, onFailure: (error) => told.push(error.message) },
+  );
+  let made = 0;
+  const object = standIn(part, () => (made += 1), { queued: ['play', 'tick'] });
+  const settled = (promise) =>
+    Promise.race([promise.then(() => 'answered'), flush().then(() => 'waiting')]);
+  const first = object.play(true);
+  const second = object.tick([]);
+  assert.equal(await part.failed.then((e) => e.message), 'chunk missing');
+  assert.deepEqual([await settled(first), await settled(second)], ['answered', 'answered']);
+  assert.equal(await first, undefined);
+  // Later calls answer at once and ask for no second import.
+  assert.equal(await settled(object.play(false)), 'answered');
+  part.load();
+  await flush();
+  assert.deepEqual([imports, made, told], [1, 0, ['chunk missing']]);
+  assert.equal(object.real, null);
 });
 
 test('the idle model draws the controls as an idle IntervalTimer does', () => {

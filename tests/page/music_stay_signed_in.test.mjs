@@ -127,6 +127,26 @@ test('the planned refresh runs a few minutes before the expiry; sign-out cancels
   assert.equal(r.clock.timers.size, 0);
 });
 
+test('after a stop, the refresh dropped then ending does not let a second one run beside the newer', async () => {
+  const answers = [];
+  const refresher = createTokenRefresher({
+    clientId: 'id',
+    clock: fakeClock(),
+    invoke: () => new Promise((resolve) => answers.push(() => resolve(ok))),
+    toRecord: (text, now) => ({ access_token: JSON.parse(text).access_token, expires_at: now }),
+    onRecord() {},
+    onEnded() {},
+    console: { error() {} },
+  });
+  refresher.refresh();
+  refresher.stop(); // a newer sign-in
+  const newer = refresher.refresh();
+  answers[0](); // the dropped one ends
+  await new Promise((resolve) => setImmediate(resolve));
+  assert.equal(refresher.refresh(), newer, 'a 401 now joins the refresh still out');
+  assert.equal(answers.length, 2);
+});
+
 // The session with timers: start-up, sign-out and an ended grant.
 
 function sessionRig({ stored = {}, refresh, login, forget = null, time }) {
@@ -218,6 +238,60 @@ test('an ended grant signs out with its message; sign-out forgets the kept sign-
   assert.equal(s.clock.timers.size, 0, 'no refresh planned after sign-out');
   assert.equal(s.map.has(TOKEN_KEY), false);
   assert.equal(s.signedOut, 1);
+});
+
+test('only the newest sign-in decides: a refresh still out when a sign-in ends cannot undo it', async () => {
+  const signIn = JSON.stringify({
+    access_token: 'signed',
+    token_type: 'bearer',
+    expires_in: 3600,
+    consented_at: NOW,
+  });
+  const late = JSON.stringify({ access_token: 'late', token_type: 'bearer', expires_in: 60 });
+  const cases = [
+    // [how the older refresh ends, after the sign-in]
+    ['refused: the old grant ended', (answer) => answer.reject(new Error(SIGN_IN_EXPIRED))],
+    ['answered with a token', (answer) => answer.resolve(late)],
+    ['found nothing kept', (answer) => answer.reject(new Error(NO_KEPT_SIGN_IN))],
+  ];
+  for (const [what, end] of cases) {
+    const answer = {};
+    answer.promise = new Promise((resolve, reject) => Object.assign(answer, { resolve, reject }));
+    const r = sessionRig({ refresh: answer.promise, login: signIn });
+    r.session.restoreToken(); // nothing stored: the kept sign-in is asked for
+    await r.session.handleSpotifyLogin();
+    assert.equal(r.token, 'signed', what);
+    end(answer);
+    await settle();
+    await settle();
+    assert.equal(r.token, 'signed', what);
+    assert.equal(JSON.parse(r.map.get(TOKEN_KEY)).access_token, 'signed', what);
+    assert.equal(r.session.consentedAt, NOW, what);
+    assert.deepEqual(r.notes, [], what);
+    assert.deepEqual(r.alerts, ['Login Successful!'], what);
+    // The sign-in's own refresh is still planned, a few minutes before its expiry.
+    assert.deepEqual(
+      [...r.clock.timers.values()].map((timer) => timer.at),
+      [NOW + 3600_000 - REFRESH_AHEAD_MS],
+      what,
+    );
+  }
+});
+
+test('a 401 whose refresh a newer sign-in dropped is sent again with the new token', async () => {
+  const answer = {};
+  answer.promise = new Promise((resolve) => (answer.resolve = resolve));
+  const r = sessionRig({
+    refresh: answer.promise,
+    login: JSON.stringify({ access_token: 'signed', token_type: 'bearer', expires_in: 3600 }),
+    stored: { [TOKEN_KEY]: JSON.stringify({ access_token: 'a', expires_at: NOW + 3600_000 }) },
+  });
+  r.session.restoreToken();
+  const retry = r.session.refreshNow(); // the Web API answered 401
+  await r.session.handleSpotifyLogin();
+  answer.resolve(ok);
+  assert.equal(await retry, 'signed');
+  assert.equal(r.token, 'signed');
 });
 
 // The consent date: Spotify ends a grant six months after it, refreshes or not.

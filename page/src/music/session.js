@@ -215,10 +215,14 @@ export function createSession({
       refreshQuietly();
     },
 
-    // A new token now (the Web API answered 401): answers it, or null.
+    // A new token now (the Web API answered 401): answers it, or null. A
+    // sign-in that ends meanwhile drops the refresh; its token is the answer.
     refreshNow() {
       if (!refresher || clientIdProblem(clientId)) return Promise.resolve(null);
-      return refresher.refresh();
+      const before = session.token;
+      return refresher
+        .refresh()
+        .then((token) => token ?? (session.token !== before ? session.token : null));
     },
 
     // One sign-in at a time: while one waits for the browser, a second click
@@ -236,6 +240,10 @@ export function createSession({
         const text = await invoke('login_spotify', { clientId });
         const record = recordFromTokenResult(text, now());
         storage.setItem(TOKEN_KEY, JSON.stringify(record));
+        // Only the newest sign-in decides: a refresh still out was asked with
+        // the grant this one replaces, and its answer, token or refusal, is
+        // dropped.
+        refresher?.stop();
         setWaiting(false);
         takeToken(record.access_token);
         refresher?.schedule(record.expires_at);

@@ -2,8 +2,10 @@
 // refresh token of each sign-in, and `refresh_spotify` trades it for a new
 // access token. That happens at start-up when the stored record is missing or
 // expired, a few minutes before the current token expires, and once when the
-// Web API answers 401. Only one refresh runs at a time; a sign-out drops the
-// answer of one still running.
+// Web API answers 401. Only one refresh runs at a time; a sign-out or a newer
+// sign-in (`stop()`) drops the answer of one still running, whatever it says:
+// it was asked with a refresh token the person has since replaced or
+// forgotten.
 import { t } from '../i18n.js';
 
 export const REFRESH_AHEAD_MS = 5 * 60 * 1000;
@@ -44,7 +46,7 @@ export function createTokenRefresher({
   function refresh() {
     if (running) return running;
     const mine = generation;
-    running = invoke('refresh_spotify', { clientId })
+    const asked = invoke('refresh_spotify', { clientId })
       .then((text) => {
         if (mine !== generation) return null;
         const record = toRecord(text, clock.now());
@@ -62,9 +64,11 @@ export function createTokenRefresher({
         return null;
       })
       .finally(() => {
-        running = null;
+        // A dropped refresh that ends after a newer one began leaves it be.
+        if (running === asked) running = null;
       });
-    return running;
+    running = asked;
+    return asked;
   }
 
   return {
@@ -82,7 +86,8 @@ export function createTokenRefresher({
       }, delay);
     },
 
-    // Sign-out: no planned refresh, and the answer of a running one is dropped.
+    // Sign-out, or a newer sign-in: no planned refresh, and the answer of a
+    // running one is dropped.
     stop() {
       clearTimer();
       generation += 1;

@@ -40,15 +40,27 @@ const earlyMedia = {
   stop: () => window.removeEventListener(MEDIA_EVENT, earlyMedia.keep),
 };
 window.addEventListener(MEDIA_EVENT, earlyMedia.keep);
-// The music panel and the routine's soundtrack, with their views.
-const musicPart = laterPart(() => import('../music/later.js'));
-const SettingsBlock = later(musicPart, 'SettingsBlock');
-const PlayerBar = later(musicPart, 'PlayerBar');
-const logPart = laterPart(() => import('../log/later.js'));
-
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
 const tell = notes.tell;
+// A part that could not be imported is said once; what waited for it is dropped.
+const partFailed = (part) => (error) =>
+  notes.show(
+    t(
+      'No se pudo cargar una parte de la página ({part}): {error}. No funcionará hasta que ' +
+        'vuelva a abrir Corvane.',
+      { part, error: String(error) },
+    ),
+  );
+// The music panel and the routine's soundtrack, with their views.
+const musicPart = laterPart(() => import('../music/later.js'), {
+  onFailure: partFailed(t('la música')),
+});
+const SettingsBlock = later(musicPart, 'SettingsBlock');
+const PlayerBar = later(musicPart, 'PlayerBar');
+const logPart = laterPart(() => import('../log/later.js'), {
+  onFailure: partFailed(t('el registro de entrenamiento')),
+});
 // What a screen reader hears without asking: the run's changes, the board's
 // keyboard actions and every new note.
 const live = createLiveRegion();
@@ -87,19 +99,20 @@ let setSettingsFlag = () => {};
 // presses and ticks reach at once: those that come before the panel are kept,
 // in order, until it has come.
 let music = null;
+// The panel takes the kept sign-in as it is made, before the kept presses
+// reach the soundtrack (startMusic.js).
 const soundtrack = standIn(
   musicPart,
   (module) => {
-    music = module.createMusicPanel({
+    const made = module.startMusic({
       env: module.pageEnvironment({ notes }),
       setSettings: (value) => setSettingsFlag(value),
-    });
-    return module.createSoundtrack({
-      music,
       notes,
       storage: window.localStorage,
       console: window.console,
     });
+    music = made.music;
+    return made.soundtrack;
   },
   { queued: ['play', 'pause', 'reset', 'tick'] },
 );
@@ -107,7 +120,9 @@ const catalogue = createCatalogue();
 // The timer's engine, its sounds and the spoken coach, and what the reactions
 // to a run below use (the live region's run texts, the run's summary): a
 // reaction runs only once the engine is there, and with it this part.
-const timerPart = laterPart(() => import('../timer/later.js'));
+const timerPart = laterPart(() => import('../timer/later.js'), {
+  onFailure: partFailed(t('el temporizador')),
+});
 const run = () => timerPart.module;
 let runTracker = null;
 const tracker = () => (runTracker ??= run().createRunTracker());
@@ -233,10 +248,7 @@ export function App() {
   }
 
   useEffect(() => {
-    soundtrack.ready.then(() => {
-      setMusicPanel(music);
-      music.restoreToken();
-    });
+    soundtrack.ready.then(() => setMusicPanel(music));
     readLogEarly();
     trainingLog.load().catch((error) => console.error('Registro de entrenamiento:', String(error)));
     refreshWindowSize();

@@ -19,13 +19,16 @@ export function afterFirstDrawing(fn) {
 // A module imported after the first drawing, or at once when `load()` is
 // called first. `module` is null until it is there; `load()` starts the import
 // if need be and answers the promise of the module, which `loaded` is without
-// starting anything.
-export function laterPart(load, { soon = afterFirstDrawing } = {}) {
+// starting anything. An import that fails is final: `loaded` then never
+// settles, `failed` answers the error and `onFailure(error)` runs, once.
+export function laterPart(load, { soon = afterFirstDrawing, onFailure = () => {} } = {}) {
   let started = false;
   let arrived;
+  let gaveUp;
   const part = {
     module: null,
     loaded: new Promise((resolve) => (arrived = resolve)),
+    failed: new Promise((resolve) => (gaveUp = resolve)),
     load() {
       if (!started) {
         started = true;
@@ -34,7 +37,11 @@ export function laterPart(load, { soon = afterFirstDrawing } = {}) {
             part.module = module;
             arrived(module);
           },
-          (error) => console.error('A part of the page could not be loaded:', error),
+          (error) => {
+            console.error('A part of the page could not be loaded:', error);
+            gaveUp(error);
+            onFailure(error);
+          },
         );
       }
       return part.loaded;
@@ -53,9 +60,12 @@ export function laterPart(load, { soon = afterFirstDrawing } = {}) {
 // getters reading the state the page shows meanwhile); `subscribe(listener)`
 // before then keeps the listener, which then hears the real object, and once
 // at its coming. Afterwards every call goes to the real object; `real` is it
-// (null before) and `ready` the promise of it.
+// (null before) and `ready` the promise of it. Should the part fail to come
+// (laterPart's `failed`, which the part tells), the kept calls are dropped,
+// each answering undefined, and so is every queued call after them.
 export function standIn(part, make, { queued = [], early = {} } = {}) {
   let real = null;
+  let gone = false;
   const waiting = [];
   const listeners = new Map(); // listener -> its unsubscribe from the real one
   const ready = part.loaded.then((module) => {
@@ -74,6 +84,10 @@ export function standIn(part, make, { queued = [], early = {} } = {}) {
     }
     return real;
   });
+  part.failed?.then(() => {
+    gone = true;
+    for (const { answer } of waiting.splice(0)) answer(undefined);
+  });
   const object = {
     get real() {
       return real;
@@ -91,6 +105,7 @@ export function standIn(part, make, { queued = [], early = {} } = {}) {
   for (const name of queued) {
     object[name] = (...args) => {
       if (real) return real[name](...args);
+      if (gone) return Promise.resolve(undefined);
       part.load();
       let answer;
       const promise = new Promise((resolve) => (answer = resolve));

@@ -1,0 +1,16 @@
+// The music panel and the routine's soundtrack as the page makes them once
+// their part has come (shell/later.js). The panel takes the kept sign-in
+// before anything is asked of the soundtrack: the presses kept while the part
+// was on its way (a Play that starts the routine's playlist) run right after,
+// and must find the session as the person left it, not signed out.
+import { createMusicPanel } from './panel.js';
+import { createSoundtrack } from '../soundtrack/driver.js';
+
+// Answers { music, soundtrack }; `env` is the panel's (environment.js),
+// `setSettings` the page root's settings menu flag, `notes` the window's notes.
+export function startMusic({ env, setSettings, notes, storage, console }) {
+  const music = createMusicPanel({ env, setSettings });
+  music.restoreToken();
+  const soundtrack = createSoundtrack({ music, notes, storage, console });
+  return { music, soundtrack };
+}
