@@ -190,19 +190,29 @@ TEST_F(KeptFiles, ListWritesRunOnWorkersInArrivalOrderAndClosingLosesNone) {
 }
 
 TEST_F(KeptFiles, ADamagedFileGoesAsideWholeAndNeverOverAnEarlierCopy) {
-  const std::string damaged = "{\"routines\":[{\"name\":\"Piernas\",}]}\xff";
-  put("routines.json", damaged);
-  put("routines.json.damaged-20261216-154210", "an earlier copy");
-  auto aside = set_aside_damaged_in(dir_, "routines.json", "20261216-154210");
-  ASSERT_TRUE(aside) << aside.error();
-  EXPECT_EQ(*aside, dir_ / "routines.json.damaged-20261216-154210-2");
-  EXPECT_EQ(raw("routines.json.damaged-20261216-154210-2"), damaged);
-  EXPECT_EQ(raw("routines.json.damaged-20261216-154210"), "an earlier copy");
-  EXPECT_EQ(names(), (std::set<std::string>{"routines.json.damaged-20261216-154210",
-                                            "routines.json.damaged-20261216-154210-2"}));
-  // Nothing left to set aside.
-  EXPECT_EQ(set_aside_damaged_in(dir_, "routines.json", "20261216-154210").error(),
-            "No such file or directory (os error 2)");
+  // Every way of moving it: the no-replace rename, and the fallbacks for file
+  // systems without it (a second link) or without hard links (a reserved name).
+  for (const MoveAside way : {MoveAside::NoReplaceRename, MoveAside::Link, MoveAside::ReservedName}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::filesystem::remove_all(dir_);
+    const std::string damaged = "{\"routines\":[{\"name\":\"Piernas\",}]}\xff";
+    put("routines.json", damaged);
+    put("routines.json.damaged-20261216-154210", "an earlier copy");
+    auto aside = set_aside_damaged_in(dir_, "routines.json", "20261216-154210", way);
+    ASSERT_TRUE(aside) << aside.error();
+    EXPECT_EQ(*aside, dir_ / "routines.json.damaged-20261216-154210-2");
+    EXPECT_EQ(raw("routines.json.damaged-20261216-154210-2"), damaged);
+    EXPECT_EQ(raw("routines.json.damaged-20261216-154210"), "an earlier copy");
+    EXPECT_EQ(names(), (std::set<std::string>{"routines.json.damaged-20261216-154210",
+                                              "routines.json.damaged-20261216-154210-2"}));
+    // The copy may hold a secret: readable by the user only.
+    EXPECT_EQ(std::filesystem::status(*aside).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Nothing left to set aside.
+    EXPECT_EQ(set_aside_damaged_in(dir_, "routines.json", "20261216-154210", way).error(),
+              "No such file or directory (os error 2)");
+    EXPECT_EQ(entries(), 2u);
+  }
 }
 
 TEST_F(KeptFiles, TheCommandTakesOnlyTheKeptFilesNames) {
