@@ -10,6 +10,7 @@
 #include "signin/login.hpp"
 #include "speech/speech.hpp"
 #include "storage/damaged_file.hpp"
+#include "storage/in_order.hpp"
 #include "storage/list_file.hpp"
 #include "storage/routines_file.hpp"
 #include "storage/training_log.hpp"
@@ -27,21 +28,42 @@ Result greet(const Call& call) {
   return Json("Hola, " + *name + "! Sos un reberendo pelotudo!");
 }
 
-Result read_list(const Call& call) {
-  auto name_file = string_argument(call, "nameFile");
-  if (!name_file) return std::unexpected(name_file.error());
-  auto text = storage::read_file_list(*name_file);
-  if (!text) return std::unexpected(text.error());
-  return Json(std::move(*text));
+// Work on a kept file in its turn: after everything asked of that file before,
+// whatever order the workers start in.
+Deferred in_turn(std::shared_ptr<storage::InOrder::Turn> turn, std::function<Result()> work) {
+  return Deferred{[turn = std::move(turn), work = std::move(work)]() -> Result {
+    turn->wait();
+    auto outcome = work();
+    turn->done();
+    return outcome;
+  }};
 }
 
-Result create_list(const Call& call) {
-  auto text = string_argument(call, "text");
-  if (!text) return std::unexpected(text.error());
+// The list file's commands run on workers, each in its turn on the file's
+// lane: a write syncs the file and its folder, which must not hold the
+// window's thread, and a read sees every change asked for before it and none
+// asked for after it.
+Outcome read_list(const Call& call) {
   auto name_file = string_argument(call, "nameFile");
-  if (!name_file) return std::unexpected(name_file.error());
-  if (auto written = storage::create_file_list(*text, *name_file); !written) return std::unexpected(written.error());
-  return Json(nullptr);
+  if (!name_file) return Result(std::unexpected(name_file.error()));
+  if (!storage::is_bare_file_name(*name_file)) return Result(std::unexpected(storage::kInvalidFileName));
+  return in_turn(storage::list_lane(*name_file).take(), [name = *name_file]() -> Result {
+    auto text = storage::read_file_list(name);
+    if (!text) return std::unexpected(text.error());
+    return Json(std::move(*text));
+  });
+}
+
+Outcome create_list(const Call& call) {
+  auto text = string_argument(call, "text");
+  if (!text) return Result(std::unexpected(text.error()));
+  auto name_file = string_argument(call, "nameFile");
+  if (!name_file) return Result(std::unexpected(name_file.error()));
+  if (!storage::is_bare_file_name(*name_file)) return Result(std::unexpected(storage::kInvalidFileName));
+  return in_turn(storage::list_lane(*name_file).take(), [text = std::move(*text), name = *name_file]() -> Result {
+    if (auto written = storage::create_file_list(text, name); !written) return std::unexpected(written.error());
+    return Json(nullptr);
+  });
 }
 
 // The training routines' file: read whole, replaced whole.
@@ -73,17 +95,9 @@ Outcome set_aside_damaged_file(const Call& call) {
     if (!path) return std::unexpected(path.error());
     return Json(path->string());
   };
-  // The list file's commands run here on the main thread, so nothing touches it meanwhile.
-  if (*file == "list.txt") return aside();
-  // The routines wait for the writes asked for before, in the file's own order.
-  if (*file == storage::kRoutinesFileName) {
-    return Deferred{[aside, turn = storage::routines_writer().take_turn()]() -> Result {
-      turn->wait();
-      auto outcome = aside();
-      turn->done();
-      return outcome;
-    }};
-  }
+  // Each file's own order: after the reads and writes asked for before.
+  if (*file == "list.txt") return in_turn(storage::list_lane(*file).take(), aside);
+  if (*file == storage::kRoutinesFileName) return in_turn(storage::routines_writer().take_turn(), aside);
   return Result(std::unexpected("not a kept file: " + *file));
 }
 // The spoken coach's phrases: {phrases: [text...], voice, rate} answers one

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "storage/damaged_file.hpp"
 #include "storage/data_folder.hpp"
 #include "support/app_identity.hpp"
 #include "support/os_error.hpp"
@@ -252,18 +253,18 @@ std::expected<fs::path, std::string> RefreshTokenStore::fallback_path() const {
   return *dir / kFallbackName;
 }
 
+namespace {
+
 // The fallback file's text, or nothing when there is no file. A file that
-// cannot be read is set aside and counts as none.
-std::expected<std::optional<std::string>, std::string> RefreshTokenStore::read_fallback_text(const fs::path& path) {
+// cannot be opened or read (no permission, too many files open) is not
+// damaged: it stays as it is, and the call fails with the reason.
+std::expected<std::optional<std::string>, std::string> read_fallback_text(const fs::path& path) {
   gchar* contents = nullptr;
   gsize length = 0;
   ErrorOwner failure;
   if (!g_file_get_contents(path.c_str(), &contents, &length, &failure.error)) {
     if (g_error_matches(failure.error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) return std::nullopt;
-    auto moved = set_aside_damaged(path);
-    if (!moved) return std::unexpected(failure.text());
-    set_aside_.push_back(*moved);
-    return std::nullopt;
+    return std::unexpected(failure.text());
   }
   std::string text(contents, length);
   OPENSSL_cleanse(contents, length);
@@ -271,15 +272,11 @@ std::expected<std::optional<std::string>, std::string> RefreshTokenStore::read_f
   return text;
 }
 
-namespace {
-
 // The fallback file as a JSON object: {"<client id>": <entry>, ...}. A file
 // that is not such an object is set aside (never overwritten) and the store
 // starts from none.
-template <typename ReadText>
-std::expected<nlohmann::json, std::string> read_fallback(const fs::path& path, ReadText read_text,
-                                                         std::vector<SetAside>& set_aside) {
-  auto text = read_text(path);
+std::expected<nlohmann::json, std::string> read_fallback(const fs::path& path, std::vector<SetAside>& set_aside) {
+  auto text = read_fallback_text(path);
   if (!text) return std::unexpected(text.error());
   std::optional<std::string>& contents = *text;
   if (!contents) return nlohmann::json::object();
@@ -287,9 +284,9 @@ std::expected<nlohmann::json, std::string> read_fallback(const fs::path& path, R
   wipe_secret(*contents);
   if (parsed.is_object()) return parsed;
   wipe_json(parsed);
-  auto moved = set_aside_damaged(path);
+  auto moved = storage::set_aside_damaged_file(path);
   if (!moved) return std::unexpected("the damaged file " + path.string() + " could not be set aside: " + moved.error());
-  set_aside.push_back(*moved);
+  set_aside.push_back(SetAside{path, *moved});
   return nlohmann::json::object();
 }
 
@@ -298,7 +295,6 @@ std::expected<nlohmann::json, std::string> read_fallback(const fs::path& path, R
 std::expected<Backend, std::string> RefreshTokenStore::keep(std::string_view client_id, std::string_view refresh_token,
                                                             std::optional<std::int64_t> consented_at) {
   const std::string id(client_id);
-  const auto read_text = [this](const fs::path& p) { return read_fallback_text(p); };
   auto entry = token_entry(refresh_token, consented_at);
   struct Wiped {
     nlohmann::json& value;
@@ -320,7 +316,7 @@ std::expected<Backend, std::string> RefreshTokenStore::keep(std::string_view cli
       if (stored) {
         // A token kept in the file by an earlier run without a keyring goes.
         if (auto path = fallback_path()) {
-          if (auto kept = read_fallback(*path, read_text, set_aside_); kept && kept->contains(id)) {
+          if (auto kept = read_fallback(*path, set_aside_); kept && kept->contains(id)) {
             kept->erase(id);
             (void)write_fallback(*path, *kept);
             wipe_json(*kept);
@@ -335,7 +331,7 @@ std::expected<Backend, std::string> RefreshTokenStore::keep(std::string_view cli
   }
   auto path = fallback_path();
   if (!path) return std::unexpected(path.error());
-  auto kept = read_fallback(*path, read_text, set_aside_);
+  auto kept = read_fallback(*path, set_aside_);
   if (!kept) return std::unexpected(kept.error());
   if (auto old = kept->find(id); old != kept->end()) wipe_json(*old);
   (*kept)[id] = entry;
@@ -367,7 +363,7 @@ std::expected<std::optional<KeptToken>, std::string> RefreshTokenStore::find(std
   }
   auto path = fallback_path();
   if (!path) return std::unexpected(path.error());
-  auto kept = read_fallback(*path, [this](const fs::path& p) { return read_fallback_text(p); }, set_aside_);
+  auto kept = read_fallback(*path, set_aside_);
   if (!kept) return std::unexpected(kept.error());
   std::optional<KeptToken> token;
   if (auto it = kept->find(id); it != kept->end()) token = read_entry(*it);

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "keyring/set_aside.hpp"
 #include "support/secret_string.hpp"
 
 namespace corvane::keyring {
@@ -38,6 +37,12 @@ struct StoreOptions {
 struct KeptToken {
   support::SecretString refresh_token;
   std::optional<std::int64_t> consented_at;
+};
+
+// A damaged fallback file moved aside (storage/damaged_file.hpp).
+struct SetAside {
+  std::filesystem::path file;  // where it was
+  std::filesystem::path copy;  // where it is now
 };
 
 // The keyring call was given up: the wait passed, or the caller interrupted it.
@@ -68,8 +73,6 @@ class RefreshTokenStore {
   const std::vector<SetAside>& set_aside() const { return set_aside_; }
 
  private:
-  std::expected<std::optional<std::string>, std::string> read_fallback_text(const std::filesystem::path& path);
-
   StoreOptions options_;
   std::vector<SetAside> set_aside_;
 };

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "storage/atomic_file.hpp"
 #include "storage/data_folder.hpp"
@@ -14,25 +17,19 @@ namespace corvane::storage {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr const char* kInvalidName = "invalid file name";
-
-}  // namespace
-
 bool is_bare_file_name(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string::npos;
 }
 
 std::expected<void, std::string> create_file_list(const std::string& text, const std::string& name_file) {
-  if (!is_bare_file_name(name_file)) return std::unexpected(kInvalidName);
+  if (!is_bare_file_name(name_file)) return std::unexpected(kInvalidFileName);
   auto dir = ensure_app_data_dir();
   if (!dir) return std::unexpected(dir.error());
   return replace_file(*dir, name_file, text);
 }
 
 std::expected<std::string, std::string> read_file_list(const std::string& name_file) {
-  if (!is_bare_file_name(name_file)) return std::unexpected(kInvalidName);
+  if (!is_bare_file_name(name_file)) return std::unexpected(kInvalidFileName);
   auto dir = app_data_dir();
   if (!dir) return std::unexpected(dir.error());
   const fs::path path = *dir / name_file;
@@ -48,6 +45,16 @@ std::expected<std::string, std::string> read_file_list(const std::string& name_f
   if (!contents) return std::unexpected(os_error_text(ENOENT));
   if (!is_valid_utf8(*contents)) return std::unexpected("stream did not contain valid UTF-8");
   return std::move(*contents);
+}
+
+InOrder& list_lane(const std::string& name_file) {
+  static std::mutex mutex;
+  // Never destroyed: a worker may still wait for its turn while the process exits.
+  static auto* lanes = new std::map<std::string, std::unique_ptr<InOrder>>;
+  const std::lock_guard lock(mutex);
+  auto& lane = (*lanes)[name_file];
+  if (!lane) lane = std::make_unique<InOrder>();
+  return *lane;
 }
 
 }  // namespace corvane::storage

@@ -103,12 +103,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .media_state = [](const Json&) { return std::string(); },
   };
   auto outcome = corvane::bridge::dispatch(*call, app);
+  // The kept files' commands run on a worker: run them here, as it would.
+  if (auto* deferred = std::get_if<corvane::bridge::Deferred>(&outcome);
+      deferred != nullptr &&
+      (call->name == "read_file_list" || call->name == "create_file_list" || call->name == "set_aside_damaged_file")) {
+    outcome = deferred->run();
+  }
   if (auto* result = std::get_if<corvane::bridge::Result>(&outcome)) {
     check(result->has_value() || !result->error().starts_with("internal error"), "no command throws");
     const auto answer = Json::parse(corvane::bridge::encode_answer(*result), nullptr, false);
     check(answer.is_object() && answer.contains("ok"), "the answer is a JSON envelope");
   }
-  // A deferred command (the sign-in) is not run: it opens a browser and waits on a port.
+  // Other deferred commands are not run: the sign-in opens a browser and waits on a port.
   check_and_clear_files();
   return 0;
 }

@@ -3,7 +3,7 @@
 // another program may have left anything in it. Besides not crashing or
 // throwing: whatever the file holds, looking a token up does not fail, keeping
 // a token replaces what was there, and the kept token is then found again
-// (a file that cannot be read is set aside whole first, never overwritten).
+// (a file whose content is damaged is set aside whole first, never overwritten).
 #include <fuzzer/FuzzedDataProvider.h>
 #include <unistd.h>
 

@@ -37,9 +37,9 @@ struct Recorder {
 
 Result run(const std::string& name, std::optional<Json> args, Recorder& recorder) {
   auto outcome = dispatch(Call{name, std::move(args)}, recorder.handle());
-  auto* result = std::get_if<Result>(&outcome);
-  if (result == nullptr) return std::unexpected("deferred");
-  return *result;
+  // Work for a worker runs here, as the worker would run it.
+  if (auto* deferred = std::get_if<Deferred>(&outcome)) return deferred->run();
+  return std::get<Result>(outcome);
 }
 
 Result run(const std::string& name, Json args = Json::object()) {

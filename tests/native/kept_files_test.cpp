@@ -158,20 +158,61 @@ TEST_F(KeptFiles, TrainingLogAppendsLandInArrivalOrderAndRepairACutLineOnce) {
   EXPECT_EQ(raw("training-log.jsonl"), expected);
 }
 
+TEST_F(KeptFiles, ListWritesRunOnWorkersInArrivalOrderAndClosingLosesNone) {
+  // A burst of catalogue changes, a read and a setting aside of the file: none
+  // touches the disk on the thread the calls arrive on.
+  std::vector<std::function<bridge::Result()>> jobs;
+  auto ask = [&](const char* name, bridge::Json args) {
+    auto outcome = dispatch(name, std::move(args));
+    ASSERT_TRUE(std::holds_alternative<bridge::Deferred>(outcome)) << name << " ran on the calling thread";
+    jobs.push_back(std::get<bridge::Deferred>(outcome).run);
+  };
+  for (int n = 1; n <= 6; ++n)
+    ask("create_file_list", {{"text", "Plancha " + std::to_string(n)}, {"nameFile", "list.txt"}});
+  ask("read_file_list", {{"nameFile", "list.txt"}});
+  ask("create_file_list", {{"text", "Sentadillas"}, {"nameFile", "list.txt"}});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "list.txt"));
+  // The window closes before any worker has run; the transport then waits for them.
+  bridge::cancel_long_commands();
+
+  const auto outcomes = run_started_backwards(jobs);
+  for (const auto& outcome : outcomes) EXPECT_TRUE(outcome) << outcome.error();
+  EXPECT_EQ(outcomes[6].value_or("not read"), "Plancha 6");  // the read saw every change before it, none after
+  EXPECT_EQ(raw("list.txt"), "Sentadillas");
+  EXPECT_EQ(names(), std::set<std::string>{"list.txt"});
+
+  // A name that is not bare is refused at once, as the file functions refuse it.
+  for (const char* name : {"create_file_list", "read_file_list"}) {
+    auto refused = dispatch(name, {{"text", "x"}, {"nameFile", "../list.txt"}});
+    ASSERT_TRUE(std::holds_alternative<bridge::Result>(refused)) << name;
+    EXPECT_EQ(std::get<bridge::Result>(refused).error(), "invalid file name") << name;
+  }
+}
+
 TEST_F(KeptFiles, ADamagedFileGoesAsideWholeAndNeverOverAnEarlierCopy) {
-  const std::string damaged = "{\"routines\":[{\"name\":\"Piernas\",}]}\xff";
-  put("routines.json", damaged);
-  put("routines.json.damaged-20261216-154210", "an earlier copy");
-  auto aside = set_aside_damaged_in(dir_, "routines.json", "20261216-154210");
-  ASSERT_TRUE(aside) << aside.error();
-  EXPECT_EQ(*aside, dir_ / "routines.json.damaged-20261216-154210-2");
-  EXPECT_EQ(raw("routines.json.damaged-20261216-154210-2"), damaged);
-  EXPECT_EQ(raw("routines.json.damaged-20261216-154210"), "an earlier copy");
-  EXPECT_EQ(names(), (std::set<std::string>{"routines.json.damaged-20261216-154210",
-                                            "routines.json.damaged-20261216-154210-2"}));
-  // Nothing left to set aside.
-  EXPECT_EQ(set_aside_damaged_in(dir_, "routines.json", "20261216-154210").error(),
-            "No such file or directory (os error 2)");
+  // Every way of moving it: the no-replace rename, and the fallbacks for file
+  // systems without it (a second link) or without hard links (a reserved name).
+  for (const MoveAside way : {MoveAside::NoReplaceRename, MoveAside::Link, MoveAside::ReservedName}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    std::filesystem::remove_all(dir_);
+    const std::string damaged = "{\"routines\":[{\"name\":\"Piernas\",}]}\xff";
+    put("routines.json", damaged);
+    put("routines.json.damaged-20261216-154210", "an earlier copy");
+    auto aside = set_aside_damaged_in(dir_, "routines.json", "20261216-154210", way);
+    ASSERT_TRUE(aside) << aside.error();
+    EXPECT_EQ(*aside, dir_ / "routines.json.damaged-20261216-154210-2");
+    EXPECT_EQ(raw("routines.json.damaged-20261216-154210-2"), damaged);
+    EXPECT_EQ(raw("routines.json.damaged-20261216-154210"), "an earlier copy");
+    EXPECT_EQ(names(), (std::set<std::string>{"routines.json.damaged-20261216-154210",
+                                              "routines.json.damaged-20261216-154210-2"}));
+    // The copy may hold a secret: readable by the user only.
+    EXPECT_EQ(std::filesystem::status(*aside).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Nothing left to set aside.
+    EXPECT_EQ(set_aside_damaged_in(dir_, "routines.json", "20261216-154210", way).error(),
+              "No such file or directory (os error 2)");
+    EXPECT_EQ(entries(), 2u);
+  }
 }
 
 TEST_F(KeptFiles, TheCommandTakesOnlyTheKeptFilesNames) {

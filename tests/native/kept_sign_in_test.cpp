@@ -1,6 +1,8 @@
 // Staying signed in: the refresh request at the accounts service, and the
 // places the refresh token is kept between runs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <sys/eventfd.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <optional>
 #include <ranges>
@@ -222,16 +225,49 @@ TEST(RefreshTokenFile, ADamagedFileIsSetAsideAndNeverOverwritten) {
   }
 }
 
-TEST(RefreshTokenFile, AnUnreadableFileIsSetAsideToo) {
-  TempDir dir;
-  keyring::RefreshTokenStore store({.fallback_dir = dir.path(), .try_secret_service = false});
-  const fs::path file = store.fallback_path().value();
-  fs::create_directory(file);  // reading it fails (EISDIR), whoever runs the test
-  EXPECT_EQ(kept_token(store, "a"), "");
-  ASSERT_EQ(store.set_aside().size(), 1u);
-  EXPECT_TRUE(fs::is_directory(store.set_aside()[0].copy));
-  ASSERT_TRUE(store.keep("a", "fresh", 1));
-  EXPECT_EQ(kept_token(store, "a"), "fresh");
+// Only damage sends the file aside. One that cannot be opened or read is not
+// damaged: the store fails with the reason, and the file, which may hold a
+// good sign-in, stays as it is, unwritten.
+TEST(RefreshTokenFile, AFileThatCannotBeReadIsLeftAsItIs) {
+  struct Case {
+    const char* why;
+    std::function<void(const fs::path& file)> make;  // puts the obstacle in place
+    std::function<void()> lift = [] {};              // and takes it away again
+  };
+  std::vector<int> held;  // every descriptor the process may open, while the limit is low
+  struct rlimit old_limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old_limit), 0);
+  const std::vector<Case> cases = {
+      {"a folder in its place", [](const fs::path& file) { fs::create_directory(file); }},
+      {"too many files open",
+       [&](const fs::path& file) {
+         std::ofstream(file) << R"({"a":{"refresh_token":"good","consented_at":5}})";
+         struct rlimit low = {64, old_limit.rlim_max};
+         ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+       },
+       [&] {
+         for (int fd : held) ::close(fd);
+         held.clear();
+         ::setrlimit(RLIMIT_NOFILE, &old_limit);
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    keyring::RefreshTokenStore store({.fallback_dir = dir.path(), .try_secret_service = false});
+    const fs::path file = store.fallback_path().value();
+    c.make(file);
+    const auto found = store.find("a");
+    const auto kept = store.keep("a", "fresh", 1);
+    c.lift();
+    EXPECT_FALSE(found) << c.why;
+    EXPECT_FALSE(kept) << c.why;
+    EXPECT_TRUE(store.set_aside().empty()) << c.why;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator{}), 1) << c.why;
+    if (fs::is_regular_file(file)) {
+      EXPECT_EQ(kept_token(store, "a"), "good") << c.why;
+    }
+  }
 }
 
 // The commands' side: sign-ins, refreshes and sign-outs racing on real threads,
