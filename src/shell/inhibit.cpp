@@ -126,8 +126,10 @@ void ask_screen_saver() {
                          G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, on_screen_saver_inhibited, nullptr);
 }
 
-// Ends what is held. `now` waits for the answer (the main loop has ended).
-void release(bool now) {
+// Ends what is held. The release is sent without waiting for its answer (the
+// call expects none): the service ends the inhibit all the same, and one that
+// has stopped answering holds up nothing, the window's close least of all.
+void release() {
   if (link.bus == nullptr || (link.request.empty() && link.cookie == 0)) return;
   const char* name = kScreenSaverName;
   const char* path = kScreenSaverPath;
@@ -142,14 +144,8 @@ void release(bool now) {
   } else {
     args = g_variant_new("(u)", link.cookie);
   }
-  if (now) {
-    GVariant* reply = g_dbus_connection_call_sync(link.bus, name, path, interface, method, args, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-  } else {
-    g_dbus_connection_call(link.bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                           kTimeoutMs, nullptr, nullptr, nullptr);
-  }
+  g_dbus_connection_call(link.bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1,
+                         nullptr, nullptr, nullptr);
   link.request.clear();
   link.cookie = 0;
 }
@@ -181,7 +177,7 @@ void feed(AwakeEvent event) {
       ask_screen_saver();
       break;
     case AwakeAction::Release:
-      release(false);
+      release();
       break;
     case AwakeAction::StartBackOff:
       stop_back_off();
@@ -199,10 +195,11 @@ void set_screen_awake(bool awake) { feed(awake ? AwakeEvent::WishOn : AwakeEvent
 
 void release_screen_awake_now() {
   stop_back_off();
-  release(true);
+  release();
   // The wish ends here too, so that an inhibit granted by a call still under way
   // is given back when its answer arrives (what was held is already released).
   (void)link.machine.step(AwakeEvent::WishOff);
+  // Out on the bus before the process ends; the answer is not awaited.
   if (link.bus != nullptr) g_dbus_connection_flush_sync(link.bus, nullptr, nullptr);
 }
 

@@ -9,7 +9,9 @@ namespace corvane::shell {
 // the same. Calls from the page's main thread only.
 void set_screen_awake(bool awake);
 
-// Releases a held inhibit before the process ends (the window was closed).
+// Releases a held inhibit before the process ends (the window was closed): the
+// release is sent, never waited for, so a service that has stopped answering
+// cannot hold up the close.
 void release_screen_awake_now();
 
 }  // namespace corvane::shell
