@@ -479,6 +479,50 @@ describe('desktop services while training', () => {
     }
   });
 
+  // A portal too busy to answer in time: the app gives its Inhibit up and keeps
+  // the screen awake through the screen saver. The request it named beforehand
+  // (handle_token) is closed on giving up and again when the late answer comes,
+  // so no inhibit is left that nobody can close; Pause releases the screen saver's.
+  test('a late answer from the inhibit portal leaves nothing held', async () => {
+    const session = await startSession([
+      '--inhibit',
+      'portal,screensaver',
+      '--portal-answers-when-told',
+    ]);
+    const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await app.driver.navigate().refresh();
+      await setUpRoutine(app.driver, [[0, 40]], 1);
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      const asked = await session.waitFor('Inhibit');
+      assert.ok(asked.handle, 'the portal is asked first');
+      // The app's own wait for the portal ends: the screen saver is asked.
+      const saver = await session.waitFor('Inhibit', 2, 20000);
+      assert.equal(saver.app, 'Corvane');
+      session.answer(); // the portal's answer, late
+      await session.waitFor('answered');
+      const closed = await waitFor(
+        () => session.calls.find((c) => c.call === 'Close' && c.handle === asked.handle),
+        10000,
+        `Close of ${asked.handle}: ${JSON.stringify(session.calls)}`,
+      );
+      assert.equal(closed.held, 0, 'no portal inhibit left');
+      assert.ok(
+        session.calls.indexOf(closed) < session.calls.indexOf(saver),
+        'closed on giving up, before the screen saver was asked',
+      );
+      assert.ok(asked.token, 'the request was named before the answer');
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      assert.equal((await session.waitFor('UnInhibit')).cookie, saver.cookie);
+      const last = session.calls.filter((c) => 'held' in c).at(-1);
+      assert.equal(last.held, 0, `portal inhibits still held: ${JSON.stringify(session.calls)}`);
+    } finally {
+      await app.stop();
+      await session.stop();
+    }
+  });
+
   // A screen saver that has stopped answering holds the screen awake when the
   // window closes: the release goes out without waiting for its answer (the
   // close once waited the call's 5 s for it), and the routine changed right
