@@ -18,6 +18,7 @@
 #include "shell/page_script.hpp"
 #include "shell/save_dialog.hpp"
 #include "shell/shell.hpp"
+#include "shell/sleep_watch.hpp"
 
 namespace corvane::shell {
 
@@ -69,7 +70,13 @@ bridge::AppHandle app_handle(Shell& shell) {
         return Shell::inner_size(*window);
       },
       .open_uri = open_with_default_handler,
-      .keep_screen_awake = set_screen_awake,
+      // The page wants the screen awake exactly while a routine runs: a
+      // suspend then waits for the page to pause, too.
+      .keep_screen_awake =
+          [](bool awake) {
+            set_screen_awake(awake);
+            delay_sleep_while_running(awake);
+          },
       .save_text_as =
           [&shell](const std::string& title, const std::string& suggested_name, const std::string& text) {
             Window* window = shell.find_window(config::kMainWindowLabel);

@@ -8,7 +8,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
-import { startBus } from './lib/desktop_session.mjs';
+import { startBus, startLogind } from './lib/desktop_session.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
 import { waitFor } from './lib/wait.mjs';
 
@@ -520,6 +520,60 @@ describe('desktop services while training', () => {
     } finally {
       await app.stop();
       await session.stop();
+    }
+  });
+
+  // logind suspends at once unless a delay lock holds it: while the routine
+  // runs one is held, so the page hears the sleep and pauses before the machine
+  // sleeps (not after the wake, which counted the night as training); it is
+  // let go once the page has paused, and taken anew when the routine runs again.
+  test('a suspend waits for the page to pause: a delay lock while the routine runs', async () => {
+    const systemBus = await startBus();
+    const logind = await startLogind(systemBus);
+    const session = await startSession(['--inhibit', 'none']);
+    const app = await startApp({
+      env: {
+        DBUS_SESSION_BUS_ADDRESS: session.address,
+        DBUS_SYSTEM_BUS_ADDRESS: systemBus.address,
+      },
+    });
+    const { driver } = app;
+    const locks = () => logind.calls.filter((c) => c.call === 'Inhibit');
+    const released = (lock) =>
+      waitFor(
+        () => logind.calls.some((c) => c.call === 'released' && c.lock === lock.lock),
+        10000,
+        `the release of lock ${lock.lock}: ${JSON.stringify(logind.calls)}`,
+      );
+    const playLabel = () => driver.findElement({ css: '#btn-play' }).getText();
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await driver.navigate().refresh();
+      await setUpRoutine(driver, [[0, 40]], 1);
+      await driver.findElement({ css: '#btn-play' }).click();
+      const lock = await waitFor(() => locks()[0], 10000, 'a sleep lock while running');
+      assert.deepEqual([lock.what, lock.mode, lock.who], ['sleep', 'delay', 'Corvane']);
+
+      await logind.sleep();
+      assert.deepEqual(
+        logind.calls.find((c) => c.call === 'sleep').delay_locks,
+        [lock.lock],
+        'held when the sleep was announced',
+      );
+      await released(lock);
+      assert.notEqual(await playLabel(), 'Pause', 'paused before the lock was let go');
+      await logind.wake();
+      assert.equal(locks().length, 1, 'paused: no lock after waking');
+
+      await driver.findElement({ css: '#btn-play' }).click();
+      const again = await waitFor(() => locks()[1], 10000, 'a new lock when running again');
+      await driver.findElement({ css: '#btn-play' }).click(); // Pause
+      await released(again);
+    } finally {
+      await app.stop();
+      await session.stop();
+      await logind.stop();
+      await systemBus.stop();
     }
   });
 
