@@ -7,6 +7,11 @@
 // After the portal and then the screen saver have failed, the machine waits in
 // Unavailable until the wish changes, one of the two services appears on the bus,
 // or a long back-off ends; each of those allows one more attempt.
+//
+// And nothing granted outlives the wish: a call given up (its answer too late,
+// or the wish ended while it was under way) is abandoned, and whatever it
+// grants afterwards is given back at once; the portal's request, whose path is
+// known before the answer, is closed as soon as the call is given up.
 #include <cstdint>
 
 namespace corvane::shell {
@@ -33,6 +38,7 @@ enum class AwakeEvent : std::uint8_t {
   ScreenSaverFailed,
   ServiceAppeared,  // the portal or the screen saver got a new owner on the bus
   HolderVanished,   // the service that granted the held inhibit left the bus
+  PortalRefused,    // the portal's request answered a failure (its Response), asked or held
   BackOffEnded,
 };
 
@@ -42,6 +48,8 @@ enum class AwakeAction : std::uint8_t {
   AskPortal,       // call the portal's Inhibit, then report PortalTaken or PortalFailed
   AskScreenSaver,  // call the screen saver's Inhibit, then report ScreenSaverTaken or ScreenSaverFailed
   Release,         // release what is held
+  AbandonAsk,      // give up the call under way: close the portal's request now, and
+                   // give back what its answer grants should it still come
   StartBackOff,    // report BackOffEnded after `back_off_seconds`
   StopBackOff,     // the back-off no longer matters
 };
@@ -60,10 +68,14 @@ class AwakeMachine {
   std::uint32_t back_off_seconds() const { return back_off_seconds_; }
 
  private:
-  AwakeAction taken();
+  enum class Holder : std::uint8_t { None, Portal, ScreenSaver };
+
+  AwakeAction taken(Holder holder);
   AwakeAction give_up();
+  AwakeAction try_screen_saver();
 
   AwakePhase phase_ = AwakePhase::Unconnected;
+  Holder holder_ = Holder::None;  // which service granted what is held
   bool wanted_ = false;
   std::uint32_t back_off_seconds_ = kFirstBackOffSeconds;
   std::uint32_t next_back_off_seconds_ = kFirstBackOffSeconds;

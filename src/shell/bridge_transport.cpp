@@ -18,12 +18,13 @@
 #include "shell/page_script.hpp"
 #include "shell/save_dialog.hpp"
 #include "shell/shell.hpp"
+#include "shell/sleep_watch.hpp"
 
 namespace corvane::shell {
 
 namespace {
 
-// How long the closing window waits for the commands still running.
+// How long after the window closed the process waits for the commands still running.
 constexpr std::chrono::milliseconds kShutDownWait{1500};
 
 }  // namespace
@@ -69,7 +70,13 @@ bridge::AppHandle app_handle(Shell& shell) {
         return Shell::inner_size(*window);
       },
       .open_uri = open_with_default_handler,
-      .keep_screen_awake = set_screen_awake,
+      // The page wants the screen awake exactly while a routine runs: a
+      // suspend then waits for the page to pause, too.
+      .keep_screen_awake =
+          [](bool awake) {
+            set_screen_awake(awake);
+            delay_sleep_while_running(awake);
+          },
       .save_text_as =
           [&shell](const std::string& title, const std::string& suggested_name, const std::string& text) {
             Window* window = shell.find_window(config::kMainWindowLabel);
@@ -138,17 +145,23 @@ BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content
 
 BridgeTransport::~BridgeTransport() { shut_down(); }
 
-void BridgeTransport::shut_down() {
-  if (workers_->running.empty()) return;
+void BridgeTransport::end_long_commands() {
+  if (ended_) return;
+  ended_ = true;
   bridge::cancel_long_commands();
+}
+
+void BridgeTransport::shut_down(std::chrono::steady_clock::time_point closed_at) {
+  end_long_commands();
+  if (workers_->running.empty()) return;
   // Workers answer through the main loop, and a sign-in may be waiting for
   // the main thread to open the browser: serve the loop until the last
   // worker has delivered its answer and been joined, but not for long. A
   // cancelled request or keyring call ends within about a second; whatever
   // is still running then must not keep the process (and its one-instance
   // name) alive after the window has gone.
-  const gint64 deadline = g_get_monotonic_time() + kShutDownWait.count() * 1000;
-  while (!workers_->running.empty() && g_get_monotonic_time() < deadline) {
+  const auto deadline = closed_at + kShutDownWait;
+  while (!workers_->running.empty() && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10'000);
   }
   if (workers_->running.empty()) return;

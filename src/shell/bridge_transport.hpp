@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 
 using WebKitUserContentManager = struct _WebKitUserContentManager;
@@ -21,12 +22,19 @@ class BridgeTransport {
   Shell& shell() { return shell_; }
 
   // Ends the long commands still running on workers (a sign-in waiting for
-  // the browser, a refresh, a keyring call) and waits until every worker has
-  // finished, so that none outlives the window or runs under the process's
-  // exit-time clean-up. The wait is bounded (1.5 s): a worker still running
-  // then ends the process at once. Called on the main thread once the window
-  // has closed.
-  void shut_down();
+  // the browser, a refresh, a keyring call) and has the writes still queued
+  // in order (routines waiting for a burst of changes to end) made at once,
+  // on their workers. Called on the main thread as soon as the window has
+  // closed, so the writes are under way while the rest of the close goes on;
+  // shut_down does it if nobody did.
+  void end_long_commands();
+
+  // Waits until every worker has finished, so that none outlives the window
+  // or runs under the process's exit-time clean-up. The wait ends 1.5 s after
+  // `closed_at` (when the window closed), whatever else the close did
+  // meanwhile: a worker still running then ends the process at once. Called
+  // on the main thread once the window has closed.
+  void shut_down(std::chrono::steady_clock::time_point closed_at = std::chrono::steady_clock::now());
 
   struct Workers;  // the worker threads of long commands; main thread only
   Workers* workers() { return workers_.get(); }
@@ -34,6 +42,7 @@ class BridgeTransport {
  private:
   Shell& shell_;
   std::unique_ptr<Workers> workers_;
+  bool ended_ = false;  // end_long_commands has run
 };
 
 }  // namespace corvane::shell

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -15,7 +16,8 @@ namespace {
 // What the desktop shows as the reason the screen stays on.
 const char* reason() { return i18n::tr("Una rutina está en marcha"); }
 
-constexpr int kTimeoutMs = 5000;
+// How long an Inhibit call is waited for before it is given up.
+constexpr guint kTimeoutMs = 5000;
 constexpr guint kIdleFlag = 8;
 
 constexpr const char* kPortalName = "org.freedesktop.portal.Desktop";
@@ -34,12 +36,25 @@ struct NameWatch {
   std::string owner;  // unique name, empty when nobody owns the name
 };
 
+// The call under way, the portal's or the screen saver's Inhibit. GDBus never
+// times it out: it is given up here after kTimeoutMs, and an answer that comes
+// later still reaches its callback, which gives back what it grants.
+struct Ask {
+  guint number = 0;  // which call; 0 when none is under way
+  Service service = kPortal;
+  std::string path;   // the portal request's path, named before the answer
+  guint give_up = 0;  // the timeout source that gives the call up, or 0
+};
+
 // The bus side of the machine: the connection, what is held and the watches.
 struct Link {
   AwakeMachine machine;
   GDBusConnection* bus = nullptr;
-  std::string request;  // portal request handle while the portal's inhibit is held
+  std::string request;  // portal request path while the portal's inhibit is held
   guint32 cookie = 0;   // screen saver cookie while the screen saver's inhibit is held
+  guint response = 0;   // subscription to the Response of the asked or held request, or 0
+  Ask ask;
+  guint asks = 0;  // calls made so far: numbers them and their tokens
   std::array<NameWatch, 2> watches;
   guint back_off = 0;  // the back-off timeout source, or 0
 } link;
@@ -49,6 +64,87 @@ void feed(AwakeEvent event);
 void on_bus(GObject*, GAsyncResult* result, gpointer) {
   link.bus = g_bus_get_finish(result, nullptr);
   feed(link.bus != nullptr ? AwakeEvent::BusReady : AwakeEvent::BusMissing);
+}
+
+// The portal's request object for `token`: .../request/SENDER/TOKEN, SENDER
+// this connection's unique name without its ':' and with '_' for each '.'.
+std::string request_path(const std::string& token) {
+  std::string sender = g_dbus_connection_get_unique_name(link.bus);
+  if (sender.starts_with(':')) sender.erase(0, 1);
+  std::ranges::replace(sender, '.', '_');
+  return std::string(kPortalPath) + "/request/" + sender + "/" + token;
+}
+
+// Releases are sent without waiting for their answer (the calls expect none):
+// the service ends the inhibit all the same, and one that has stopped
+// answering holds up nothing, the window's close least of all.
+void close_request(const std::string& path) {
+  g_dbus_connection_call(link.bus, kPortalName, path.c_str(), "org.freedesktop.portal.Request", "Close", nullptr,
+                         nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+}
+
+void uninhibit(guint32 cookie) {
+  g_dbus_connection_call(link.bus, kScreenSaverName, kScreenSaverPath, kScreenSaverName, "UnInhibit",
+                         g_variant_new("(u)", cookie), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr,
+                         nullptr);
+}
+
+void stop_response() {
+  if (link.response != 0) g_dbus_connection_signal_unsubscribe(link.bus, link.response);
+  link.response = 0;
+}
+
+// Gives up the call under way: it is no longer waited for, and the portal's
+// request is closed now. The portal handles one caller's messages in order, so
+// the Close reaches the request even before the Inhibit is answered; should
+// the answer still come, its callback closes what it names once more.
+void abandon_ask() {
+  if (link.ask.number == 0) return;
+  if (link.ask.give_up != 0) g_source_remove(link.ask.give_up);
+  if (link.ask.service == kPortal) {
+    stop_response();
+    close_request(link.ask.path);
+  }
+  link.ask = Ask{};
+}
+
+// Ends what is held.
+void release() {
+  if (link.bus == nullptr) return;
+  if (!link.request.empty()) {
+    stop_response();
+    close_request(link.request);
+  }
+  if (link.cookie != 0) uninhibit(link.cookie);
+  link.request.clear();
+  link.cookie = 0;
+}
+
+// The portal's request answered: a failure (any code but 0) means that what it
+// was asked for is not, or no longer, granted. The request is gone with it.
+void on_response(GDBusConnection*, const char*, const char* path, const char*, const char*, GVariant* parameters,
+                 gpointer) {
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ua{sv})"))) return;
+  guint32 code = 0;
+  g_variant_get_child(parameters, 0, "u", &code);
+  if (code == 0) return;
+  if (link.ask.number != 0 && link.ask.service == kPortal && link.ask.path == path) {
+    abandon_ask();
+  } else if (link.request == path) {
+    stop_response();
+    link.request.clear();
+  } else {
+    return;
+  }
+  feed(AwakeEvent::PortalRefused);
+}
+
+// Subscribed before the call, so that no Response can come first.
+void watch_response(const std::string& path) {
+  stop_response();
+  link.response = g_dbus_connection_signal_subscribe(link.bus, kPortalName, "org.freedesktop.portal.Request",
+                                                     "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                     on_response, nullptr, nullptr);
 }
 
 void on_name_appeared(GDBusConnection*, const char*, const char* owner, gpointer data) {
@@ -70,6 +166,7 @@ void on_name_vanished(GDBusConnection*, const char*, gpointer data) {
   // An inhibit ends with the connection of the service that granted it.
   const bool held_here = service == kPortal ? !link.request.empty() : link.cookie != 0;
   if (!held_here) return;
+  if (service == kPortal) stop_response();
   link.request.clear();
   link.cookie = 0;
   feed(AwakeEvent::HolderVanished);
@@ -86,72 +183,103 @@ void watch_names() {
   }
 }
 
-void on_screen_saver_inhibited(GObject* source, GAsyncResult* result, gpointer) {
+gboolean on_ask_given_up(gpointer data) {
+  if (GPOINTER_TO_UINT(data) != link.ask.number) return G_SOURCE_REMOVE;
+  link.ask.give_up = 0;  // this source ends here
+  const Service service = link.ask.service;
+  abandon_ask();
+  feed(service == kPortal ? AwakeEvent::PortalFailed : AwakeEvent::ScreenSaverFailed);
+  return G_SOURCE_REMOVE;
+}
+
+guint next_ask_number() {
+  if (++link.asks == 0) ++link.asks;  // 0 means none
+  return link.asks;
+}
+
+// Starts waiting for call `number`; answers what its callback gets.
+gpointer start_ask(guint number, Service service, std::string path) {
+  link.ask = Ask{number, service, std::move(path), 0};
+  link.ask.give_up = g_timeout_add(kTimeoutMs, on_ask_given_up, GUINT_TO_POINTER(number));
+  return GUINT_TO_POINTER(number);
+}
+
+// Whether an answer is the call still waited for: one given up is not, and
+// what its late answer grants goes back at once.
+bool still_waited_for(gpointer data) { return link.ask.number != 0 && GPOINTER_TO_UINT(data) == link.ask.number; }
+
+void end_ask() {
+  if (link.ask.give_up != 0) g_source_remove(link.ask.give_up);
+  link.ask = Ask{};
+}
+
+void on_screen_saver_inhibited(GObject* source, GAsyncResult* result, gpointer data) {
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  guint32 cookie = 0;
+  if (reply != nullptr) {
+    g_variant_get(reply, "(u)", &cookie);
+    g_variant_unref(reply);
+  }
+  if (!still_waited_for(data)) {
+    if (reply != nullptr) uninhibit(cookie);
+    return;
+  }
+  end_ask();
   if (reply == nullptr) {
     feed(AwakeEvent::ScreenSaverFailed);
     return;
   }
-  g_variant_get(reply, "(u)", &link.cookie);
-  g_variant_unref(reply);
+  link.cookie = cookie;
   feed(AwakeEvent::ScreenSaverTaken);
 }
 
-void on_portal_inhibited(GObject* source, GAsyncResult* result, gpointer) {
+void on_portal_inhibited(GObject* source, GAsyncResult* result, gpointer data) {
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-  if (reply == nullptr) {
+  std::string granted;
+  if (reply != nullptr) {
+    const char* handle = nullptr;
+    g_variant_get(reply, "(&o)", &handle);
+    granted = handle;
+    g_variant_unref(reply);
+  }
+  if (!still_waited_for(data)) {
+    if (!granted.empty()) close_request(granted);
+    return;
+  }
+  const std::string named = link.ask.path;
+  end_ask();
+  if (granted.empty()) {
     // No portal, a portal without the inhibit interface, or a refusal.
+    stop_response();
     feed(AwakeEvent::PortalFailed);
     return;
   }
-  const char* handle = nullptr;
-  g_variant_get(reply, "(&o)", &handle);
-  link.request = handle;
-  g_variant_unref(reply);
+  // A portal older than the handle_token convention names a path of its own.
+  if (granted != named) watch_response(granted);
+  link.request = granted;
   feed(AwakeEvent::PortalTaken);
 }
 
 void ask_portal() {
+  const guint number = next_ask_number();
+  const std::string token = "corvane" + std::to_string(number);
+  std::string path = request_path(token);
+  watch_response(path);
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&options, "{sv}", "reason", g_variant_new_string(reason()));
+  g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+  gpointer asked = start_ask(number, kPortal, std::move(path));
   g_dbus_connection_call(link.bus, kPortalName, kPortalPath, "org.freedesktop.portal.Inhibit", "Inhibit",
                          g_variant_new("(sua{sv})", "", kIdleFlag, &options), G_VARIANT_TYPE("(o)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, on_portal_inhibited, nullptr);
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, nullptr, on_portal_inhibited, asked);
 }
 
 void ask_screen_saver() {
+  gpointer asked = start_ask(next_ask_number(), kScreenSaver, {});
   g_dbus_connection_call(link.bus, kScreenSaverName, kScreenSaverPath, kScreenSaverName, "Inhibit",
                          g_variant_new("(ss)", "Corvane", reason()), G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, on_screen_saver_inhibited, nullptr);
-}
-
-// Ends what is held. `now` waits for the answer (the main loop has ended).
-void release(bool now) {
-  if (link.bus == nullptr || (link.request.empty() && link.cookie == 0)) return;
-  const char* name = kScreenSaverName;
-  const char* path = kScreenSaverPath;
-  const char* interface = kScreenSaverName;
-  const char* method = "UnInhibit";
-  GVariant* args = nullptr;
-  if (!link.request.empty()) {
-    name = kPortalName;
-    path = link.request.c_str();
-    interface = "org.freedesktop.portal.Request";
-    method = "Close";
-  } else {
-    args = g_variant_new("(u)", link.cookie);
-  }
-  if (now) {
-    GVariant* reply = g_dbus_connection_call_sync(link.bus, name, path, interface, method, args, nullptr,
-                                                  G_DBUS_CALL_FLAGS_NO_AUTO_START, kTimeoutMs, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-  } else {
-    g_dbus_connection_call(link.bus, name, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                           kTimeoutMs, nullptr, nullptr, nullptr);
-  }
-  link.request.clear();
-  link.cookie = 0;
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, G_MAXINT, nullptr, on_screen_saver_inhibited, asked);
 }
 
 void stop_back_off() {
@@ -181,7 +309,10 @@ void feed(AwakeEvent event) {
       ask_screen_saver();
       break;
     case AwakeAction::Release:
-      release(false);
+      release();
+      break;
+    case AwakeAction::AbandonAsk:
+      abandon_ask();
       break;
     case AwakeAction::StartBackOff:
       stop_back_off();
@@ -199,10 +330,11 @@ void set_screen_awake(bool awake) { feed(awake ? AwakeEvent::WishOn : AwakeEvent
 
 void release_screen_awake_now() {
   stop_back_off();
-  release(true);
-  // The wish ends here too, so that an inhibit granted by a call still under way
-  // is given back when its answer arrives (what was held is already released).
-  (void)link.machine.step(AwakeEvent::WishOff);
+  // The wish ends: what is held is released and a call under way given up
+  // (its request closed), all sent without waiting for an answer.
+  feed(AwakeEvent::WishOff);
+  release();
+  // Out on the bus before the process ends.
   if (link.bus != nullptr) g_dbus_connection_flush_sync(link.bus, nullptr, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -245,14 +246,22 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
 
   auto ready = setup(*this);
   if (ready) gtk_main();
+  // The window has closed: everything from here on counts against one bound
+  // (BridgeTransport::shut_down), so that a relaunch never meets this process
+  // still ending. Nothing below waits for a desktop service's answer.
+  const auto closed_at = std::chrono::steady_clock::now();
+  // Writes still queued in order (routines waiting for a burst of changes to
+  // end) start first, on their workers, and land while the rest goes on; a
+  // sign-in still waiting ends and frees its port.
+  transport.end_long_commands();
   stop_media_player();
   // The loop has ended: work a worker queued for it is dropped and waiting
   // workers are woken; a save dialog still open goes with the window.
   end_main_thread_work();
   close_save_dialogs();
   release_screen_awake_now();
-  // The window is closed: a sign-in still waiting ends now and frees its port.
-  transport.shut_down();
+  // The workers still running are waited for, up to the bound.
+  transport.shut_down(closed_at);
   for (guint id : quit_signals) g_source_remove(id);
   if (!ready || quitting) {
     // The loop never ran, or a signal ended it: the window is still there.

@@ -8,6 +8,14 @@
 //
 // and `sleeping: false` on waking. Without a system bus (or without logind) nothing
 // happens and the page relies on its own clocks. Connecting never holds up start-up.
+//
+// logind suspends at once unless someone holds a delay lock, and the page might
+// then hear `sleeping: true` only after waking, and count the night as training.
+// So while a routine runs a delay lock is held (Inhibit("sleep", ..., "delay"),
+// a file descriptor kept open), and let go once the page has handled the
+// announcement and paused (or the routine stopped running); logind waits for
+// that, up to its own bound. A run after waking takes a new one. A refusal (or
+// no logind) is not asked again until the next run.
 using WebKitWebView = struct _WebKitWebView;
 
 namespace corvane::shell {
@@ -15,7 +23,10 @@ namespace corvane::shell {
 // The script the page runs for one announcement.
 const char* sleep_event_script(bool sleeping);
 
-// Starts watching for `view` (main thread); stops by itself when the view goes.
+// Starts watching for `view` (main thread, once); stops by itself when the view goes.
 void tell_page_about_sleep(WebKitWebView* view);
+
+// Whether a routine runs (main thread): the delay lock is held while it does.
+void delay_sleep_while_running(bool running);
 
 }  // namespace corvane::shell

@@ -3,12 +3,12 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, execFileSync } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Key } from 'selenium-webdriver';
 import { startApp } from './lib/app.mjs';
-import { startBus } from './lib/desktop_session.mjs';
+import { startBus, startLogind } from './lib/desktop_session.mjs';
 import { setUpRoutine } from './lib/routine.mjs';
 import { waitFor } from './lib/wait.mjs';
 
@@ -311,8 +311,9 @@ describe('routines are kept', () => {
 });
 
 // A private session bus with stand-ins for the notification service and the
-// screen's idle inhibit; `calls` is what they were asked, in order.
-async function startSession(inhibit) {
+// screen's idle inhibit (lib/stand_in_session.py, with `args`); `calls` is what
+// they were asked, in order.
+async function startSession(args) {
   const started = (child, pattern) =>
     new Promise((resolve, reject) => {
       let out = '';
@@ -332,9 +333,9 @@ async function startSession(inhibit) {
   // portal back end would otherwise answer the Inhibit in the stand-ins' place.
   const { child: bus, address } = await startBus();
   const env = { ...process.env, DBUS_SESSION_BUS_ADDRESS: address };
-  const service = spawn(path.join(here, 'lib/stand_in_session.py'), ['--inhibit', inhibit], {
+  const service = spawn(path.join(here, 'lib/stand_in_session.py'), args, {
     env,
-    stdio: ['ignore', 'pipe', 'pipe'],
+    stdio: ['pipe', 'pipe', 'pipe'],
   });
   await started(service, /^ready$/m);
   const session = { address, calls: [] };
@@ -354,6 +355,8 @@ async function startSession(inhibit) {
     }
     return session.calls.filter((c) => c.call === what)[count - 1];
   };
+  // A portal that answers when told (--portal-answers-when-told) answers now.
+  session.answer = () => service.stdin.write('answer\n');
   session.stop = async () => {
     for (const child of [service, bus]) {
       const exited = new Promise((r) => child.once('exit', r));
@@ -364,9 +367,31 @@ async function startSession(inhibit) {
   return session;
 }
 
+// The application process WebKitWebDriver started, and whether it still runs.
+async function appPid(driverPid) {
+  return waitFor(
+    async () => {
+      for (const entry of await readdir('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        const stat = await readFile(`/proc/${entry}/stat`, 'utf8').catch(() => '');
+        const [, comm, rest] = stat.match(/^\d+ \((.*)\) (.*)$/s) ?? [];
+        if (comm === 'corvane' && Number(rest.split(' ')[1]) === driverPid) return Number(entry);
+      }
+      return null;
+    },
+    5000,
+    'the application process',
+  );
+}
+
+async function alive(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => null);
+  return stat !== null && !/^\d+ \(.*\) Z /s.test(stat);
+}
+
 describe('desktop services while training', () => {
   test('hidden window: each finish is a notification naming the next entry; the screen is kept awake only while running', async () => {
-    const session = await startSession('portal');
+    const session = await startSession(['--inhibit', 'portal']);
     const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
     const driver = app.driver;
     try {
@@ -437,7 +462,7 @@ describe('desktop services while training', () => {
   });
 
   test('without the inhibit portal the screen saver interface is used', async () => {
-    const session = await startSession('screensaver');
+    const session = await startSession(['--inhibit', 'screensaver']);
     const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
     try {
       await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
@@ -448,6 +473,135 @@ describe('desktop services while training', () => {
       assert.equal(taken.app, 'Corvane');
       await app.driver.findElement({ css: '#btn-play' }).click();
       assert.equal((await session.waitFor('UnInhibit')).cookie, taken.cookie);
+    } finally {
+      await app.stop();
+      await session.stop();
+    }
+  });
+
+  // A portal too busy to answer in time: the app gives its Inhibit up and keeps
+  // the screen awake through the screen saver. The request it named beforehand
+  // (handle_token) is closed on giving up and again when the late answer comes,
+  // so no inhibit is left that nobody can close; Pause releases the screen saver's.
+  test('a late answer from the inhibit portal leaves nothing held', async () => {
+    const session = await startSession([
+      '--inhibit',
+      'portal,screensaver',
+      '--portal-answers-when-told',
+    ]);
+    const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await app.driver.navigate().refresh();
+      await setUpRoutine(app.driver, [[0, 40]], 1);
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      const asked = await session.waitFor('Inhibit');
+      assert.ok(asked.handle, 'the portal is asked first');
+      // The app's own wait for the portal ends: the screen saver is asked.
+      const saver = await session.waitFor('Inhibit', 2, 20000);
+      assert.equal(saver.app, 'Corvane');
+      session.answer(); // the portal's answer, late
+      await session.waitFor('answered');
+      const closed = await waitFor(
+        () => session.calls.find((c) => c.call === 'Close' && c.handle === asked.handle),
+        10000,
+        `Close of ${asked.handle}: ${JSON.stringify(session.calls)}`,
+      );
+      assert.equal(closed.held, 0, 'no portal inhibit left');
+      assert.ok(
+        session.calls.indexOf(closed) < session.calls.indexOf(saver),
+        'closed on giving up, before the screen saver was asked',
+      );
+      assert.ok(asked.token, 'the request was named before the answer');
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      assert.equal((await session.waitFor('UnInhibit')).cookie, saver.cookie);
+      const last = session.calls.filter((c) => 'held' in c).at(-1);
+      assert.equal(last.held, 0, `portal inhibits still held: ${JSON.stringify(session.calls)}`);
+    } finally {
+      await app.stop();
+      await session.stop();
+    }
+  });
+
+  // logind suspends at once unless a delay lock holds it: while the routine
+  // runs one is held, so the page hears the sleep and pauses before the machine
+  // sleeps (not after the wake, which counted the night as training); it is
+  // let go once the page has paused, and taken anew when the routine runs again.
+  test('a suspend waits for the page to pause: a delay lock while the routine runs', async () => {
+    const systemBus = await startBus();
+    const logind = await startLogind(systemBus);
+    const session = await startSession(['--inhibit', 'none']);
+    const app = await startApp({
+      env: {
+        DBUS_SESSION_BUS_ADDRESS: session.address,
+        DBUS_SYSTEM_BUS_ADDRESS: systemBus.address,
+      },
+    });
+    const { driver } = app;
+    const locks = () => logind.calls.filter((c) => c.call === 'Inhibit');
+    const released = (lock) =>
+      waitFor(
+        () => logind.calls.some((c) => c.call === 'released' && c.lock === lock.lock),
+        10000,
+        `the release of lock ${lock.lock}: ${JSON.stringify(logind.calls)}`,
+      );
+    const playLabel = () => driver.findElement({ css: '#btn-play' }).getText();
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await driver.navigate().refresh();
+      await setUpRoutine(driver, [[0, 40]], 1);
+      await driver.findElement({ css: '#btn-play' }).click();
+      const lock = await waitFor(() => locks()[0], 10000, 'a sleep lock while running');
+      assert.deepEqual([lock.what, lock.mode, lock.who], ['sleep', 'delay', 'Corvane']);
+
+      await logind.sleep();
+      assert.deepEqual(
+        logind.calls.find((c) => c.call === 'sleep').delay_locks,
+        [lock.lock],
+        'held when the sleep was announced',
+      );
+      await released(lock);
+      assert.notEqual(await playLabel(), 'Pause', 'paused before the lock was let go');
+      await logind.wake();
+      assert.equal(locks().length, 1, 'paused: no lock after waking');
+
+      await driver.findElement({ css: '#btn-play' }).click();
+      const again = await waitFor(() => locks()[1], 10000, 'a new lock when running again');
+      await driver.findElement({ css: '#btn-play' }).click(); // Pause
+      await released(again);
+    } finally {
+      await app.stop();
+      await session.stop();
+      await logind.stop();
+      await systemBus.stop();
+    }
+  });
+
+  // A screen saver that has stopped answering holds the screen awake when the
+  // window closes: the release goes out without waiting for its answer (the
+  // close once waited the call's 5 s for it), and the routine changed right
+  // before is written all the same. The time to the process's end is printed.
+  test('closing never waits for a screen saver that has stopped answering', async (t) => {
+    const session = await startSession(['--inhibit', 'screensaver', '--release-unanswered']);
+    const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await app.driver.navigate().refresh();
+      await setUpRoutine(app.driver, [[0, 30]], 7);
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      const taken = await session.waitFor('Inhibit');
+      const pid = await appPid(app.process.pid);
+      const closing = Date.now();
+      await app.driver.close(); // the window's close, as the user's click does
+      await waitFor(async () => !(await alive(pid)), 20000, 'the process to end');
+      t.diagnostic(`process gone ${Date.now() - closing} ms after the window was closed`);
+      const released = await session.waitFor('UnInhibit');
+      assert.equal(released.cookie, taken.cookie);
+      assert.equal(released.answer_wanted, false, 'the close waited for the answer');
+      const kept = JSON.parse(
+        await readFile(path.join(app.dirs.data, 'com.corvane.app', 'routines.json'), 'utf8'),
+      );
+      assert.equal(kept.board.cycles, 7, 'the last change before closing');
     } finally {
       await app.stop();
       await session.stop();

@@ -65,11 +65,50 @@ TEST(AwakeMachine, WalksThroughTheBusAsPlanned) {
         {E::WishOff, A::StopBackOff},
         {E::WishOn, A::AskPortal}},
        P::AskingPortal},
-      {"released while the call was under way: given back on arrival",
-       {{E::WishOn, A::Connect}, {E::BusReady, A::AskPortal}, {E::WishOff, A::None}, {E::PortalTaken, A::Release}},
+      {"released while the portal's call was under way: given up at once, its late answer changes nothing",
+       {{E::WishOn, A::Connect},
+        {E::BusReady, A::AskPortal},
+        {E::WishOff, A::AbandonAsk},
+        {E::PortalTaken, A::None},
+        {E::PortalFailed, A::None}},
        P::Idle},
-      {"released while the portal failed: the screen saver is not asked",
-       {{E::WishOn, A::Connect}, {E::BusReady, A::AskPortal}, {E::WishOff, A::None}, {E::PortalFailed, A::None}},
+      {"released while the screen saver's call was under way: given up at once",
+       {{E::WishOn, A::Connect},
+        {E::BusReady, A::AskPortal},
+        {E::PortalFailed, A::AskScreenSaver},
+        {E::WishOff, A::AbandonAsk},
+        {E::ScreenSaverTaken, A::None}},
+       P::Idle},
+      {"a wish right after a given-up call asks afresh",
+       {{E::WishOn, A::Connect},
+        {E::BusReady, A::AskPortal},
+        {E::WishOff, A::AbandonAsk},
+        {E::WishOn, A::AskPortal},
+        {E::PortalTaken, A::None}},
+       P::Held},
+      {"released before the bus was there: nothing to give up",
+       {{E::WishOn, A::Connect}, {E::WishOff, A::None}, {E::BusReady, A::None}},
+       P::Idle},
+      {"the portal refuses what it was asked: the screen saver is",
+       {{E::WishOn, A::Connect},
+        {E::BusReady, A::AskPortal},
+        {E::PortalRefused, A::AskScreenSaver},
+        {E::ScreenSaverTaken, A::None}},
+       P::Held},
+      {"the portal ends what it granted: the screen saver is asked",
+       {{E::WishOn, A::Connect},
+        {E::BusReady, A::AskPortal},
+        {E::PortalTaken, A::None},
+        {E::PortalRefused, A::AskScreenSaver},
+        {E::ScreenSaverFailed, A::StartBackOff}},
+       P::Unavailable},
+      {"a portal refusal while the screen saver holds changes nothing",
+       {{E::WishOn, A::Connect},
+        {E::BusReady, A::AskPortal},
+        {E::PortalFailed, A::AskScreenSaver},
+        {E::ScreenSaverTaken, A::None},
+        {E::PortalRefused, A::None},
+        {E::WishOff, A::Release}},
        P::Idle},
       {"no session bus: nothing is ever asked",
        {{E::WishOn, A::Connect},
@@ -111,8 +150,9 @@ bool is_ask(A action) { return action == A::AskPortal || action == A::AskScreenS
 // most twice: the portal once and the screen saver once. A machine that asks
 // again after its own failures is the loop that once cost a core.
 TEST(AwakeMachine, FailuresAloneNeverBringAnotherAttempt) {
-  const std::vector<E> answers = {E::WishOn,      E::BusReady,          E::BusMissing,       E::PortalFailed,
-                                  E::PortalTaken, E::ScreenSaverFailed, E::ScreenSaverTaken, E::HolderVanished};
+  const std::vector<E> answers = {E::WishOn,         E::BusReady,          E::BusMissing,
+                                  E::PortalFailed,   E::PortalTaken,       E::PortalRefused,
+                                  E::HolderVanished, E::ScreenSaverFailed, E::ScreenSaverTaken};
   int sequences = 0;
   std::function<void(AwakeMachine, int, int)> walk = [&](AwakeMachine machine, int depth, int asks) {
     ++sequences;
@@ -127,7 +167,7 @@ TEST(AwakeMachine, FailuresAloneNeverBringAnotherAttempt) {
   AwakeMachine start;
   ASSERT_EQ(start.step(E::WishOn), A::Connect);
   walk(start, 0, 0);
-  EXPECT_GT(sequences, 2'000'000);
+  EXPECT_GT(sequences, 5'000'000);
 }
 
 TEST(AwakeMachine, BackOffDoublesUpToAnHourAndStartsOverOnceHeld) {

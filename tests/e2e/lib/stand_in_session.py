@@ -6,14 +6,24 @@
   --inhibit portal       org.freedesktop.portal.Inhibit on org.freedesktop.portal.Desktop
                          (Inhibit answers a request object; its Close releases)
   --inhibit screensaver  org.freedesktop.ScreenSaver Inhibit / UnInhibit
+  --inhibit portal,screensaver   both
+  --portal-answers-when-told  the portal's Inhibit is answered only for a line
+                         "answer" on standard input (one late answer each), as a
+                         portal that is busy; its request exists from the call on
+  --release-unanswered   UnInhibit and Close release but are never answered, as
+                         a screen saver or portal that has stopped answering
   --settings N           org.freedesktop.portal.Settings on the portal too, with the
                          appearance color-scheme N (Read and ReadOne)
   --no-notifications     leave org.freedesktop.Notifications out
 
-Every call is printed as one JSON line; "ready" once the names are owned.
+Every call is printed as one JSON line, with "answer_wanted" telling whether the
+caller waits for the answer; "ready" once the names are owned. A request object
+lives at .../request/SENDER/TOKEN, TOKEN the caller's handle_token when it gave
+one, as the portal makes it; "held" counts the portal inhibits not yet closed.
 """
 import argparse
 import json
+import sys
 
 from gi.repository import Gio, GLib
 
@@ -55,15 +65,32 @@ SCREENSAVER = """
 </interface></node>"""
 
 parser = argparse.ArgumentParser()
-parser.add_argument("--inhibit", choices=["portal", "screensaver", "none"], default="portal")
+parser.add_argument("--inhibit", choices=["portal", "screensaver", "portal,screensaver", "none"], default="portal")
+parser.add_argument("--portal-answers-when-told", action="store_true")
+parser.add_argument("--release-unanswered", action="store_true")
 parser.add_argument("--settings", type=int, default=None)
 parser.add_argument("--no-notifications", action="store_true")
 options = parser.parse_args()
+services = options.inhibit.split(",")
 counter = {"n": 0}
 
 
-def log(**fields):
+def log(invocation=None, **fields):
+    if invocation is not None:
+        flags = invocation.get_message().get_flags()
+        fields["answer_wanted"] = not flags & Gio.DBusMessageFlags.NO_REPLY_EXPECTED
     print(json.dumps(fields), flush=True)
+
+
+def release_answered(invocation):
+    # A caller that waits for the answer of a release here waits until its own time-out.
+    if not options.release_unanswered:
+        invocation.return_value(None)
+    else:
+        unanswered.append(invocation)
+
+
+unanswered = []
 
 
 def interface(xml):
@@ -86,23 +113,41 @@ def on_notifications(connection, sender, path, iface, method, params, invocation
 
 
 def on_request(connection, sender, path, iface, method, params, invocation):
-    log(call="Close", handle=path)
-    invocation.return_value(None)
     object_id = registered.pop(path, None)
     if object_id:
         connection.unregister_object(object_id)
+    log(invocation, call="Close", handle=path, held=len(registered))
+    release_answered(invocation)
 
 
 registered = {}
+late = []  # Inhibit calls to answer when told, oldest first
 
 
 def on_portal(connection, sender, path, iface, method, params, invocation):
     window, flags, extra = params.unpack()
     counter["n"] += 1
-    handle = "/org/freedesktop/portal/desktop/request/stand_in/%d" % counter["n"]
+    token = extra.get("handle_token")
+    handle = "/org/freedesktop/portal/desktop/request/%s/%s" % (
+        sender[1:].replace(".", "_"), token or "stand_in%d" % counter["n"])
     registered[handle] = connection.register_object(handle, interface(REQUEST), on_request, None, None)
-    log(call="Inhibit", flags=flags, reason=extra.get("reason"), handle=handle)
-    invocation.return_value(GLib.Variant("(o)", (handle,)))
+    log(invocation, call="Inhibit", flags=flags, reason=extra.get("reason"), token=token, handle=handle,
+        held=len(registered))
+    if options.portal_answers_when_told:
+        late.append((invocation, handle))
+    else:
+        invocation.return_value(GLib.Variant("(o)", (handle,)))
+
+
+def on_line(channel, condition):
+    line = channel.readline()
+    if not line:
+        return False
+    if line.strip() == "answer" and late:
+        invocation, handle = late.pop(0)
+        invocation.return_value(GLib.Variant("(o)", (handle,)))
+        log(call="answered", handle=handle)
+    return True
 
 
 def on_settings(connection, sender, path, iface, method, params, invocation):
@@ -120,11 +165,11 @@ def on_settings(connection, sender, path, iface, method, params, invocation):
 def on_screensaver(connection, sender, path, iface, method, params, invocation):
     if method == "Inhibit":
         counter["n"] += 1
-        log(call="Inhibit", app=params.unpack()[0], cookie=counter["n"])
+        log(invocation, call="Inhibit", app=params.unpack()[0], cookie=counter["n"])
         invocation.return_value(GLib.Variant("(u)", (counter["n"],)))
     else:
-        log(call="UnInhibit", cookie=params.unpack()[0])
-        invocation.return_value(None)
+        log(invocation, call="UnInhibit", cookie=params.unpack()[0])
+        release_answered(invocation)
 
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
@@ -132,15 +177,15 @@ names = []
 if not options.no_notifications:
     names.append("org.freedesktop.Notifications")
     bus.register_object("/org/freedesktop/Notifications", interface(NOTIFICATIONS), on_notifications, None, None)
-if options.inhibit == "portal" or options.settings is not None:
+if "portal" in services or options.settings is not None:
     names.append("org.freedesktop.portal.Desktop")
 if options.settings is not None:
     bus.register_object("/org/freedesktop/portal/desktop", interface(SETTINGS), on_settings,
                         lambda *args: GLib.Variant("u", 2), None)
-if options.inhibit == "portal":
+if "portal" in services:
     bus.register_object("/org/freedesktop/portal/desktop", interface(PORTAL), on_portal,
                         lambda *args: GLib.Variant("u", 3), None)
-elif options.inhibit == "screensaver":
+if "screensaver" in services:
     names.append("org.freedesktop.ScreenSaver")
     bus.register_object("/org/freedesktop/ScreenSaver", interface(SCREENSAVER), on_screensaver, None, None)
 
@@ -157,4 +202,7 @@ def on_name(connection, name):
 
 for name in names:
     Gio.bus_own_name_on_connection(bus, name, Gio.BusNameOwnerFlags.NONE, on_name, None)
+if options.portal_answers_when_told:
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
+                      GLib.IOCondition.IN | GLib.IOCondition.HUP, on_line)
 GLib.MainLoop().run()
