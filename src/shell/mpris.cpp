@@ -89,6 +89,8 @@ struct MediaState {
 };
 
 struct Player {
+  // Weak: cleared when the window or its view is destroyed, so a desktop's
+  // call handled in the same turn as the close finds them gone.
   GtkWidget* window = nullptr;
   GtkWidget* view = nullptr;
   GDBusConnection* bus = nullptr;
@@ -273,11 +275,16 @@ void announce(const MediaState& before, const MediaState& after) {
   }
 }
 
+void on_window_gone(gpointer, GObject*) { player().window = nullptr; }
+void on_view_gone(gpointer, GObject*) { player().view = nullptr; }
+
 }  // namespace
 
 void start_media_player(GtkWidget* window, GtkWidget* view) {
   player().window = window;
   player().view = view;
+  g_object_weak_ref(G_OBJECT(window), on_window_gone, nullptr);
+  g_object_weak_ref(G_OBJECT(view), on_view_gone, nullptr);
   player().cancellable = g_cancellable_new();
   g_bus_get(G_BUS_TYPE_SESSION, player().cancellable, on_bus, nullptr);
 }
@@ -323,6 +330,8 @@ void stop_media_player() {
   player().owner = 0;
   if (player().node != nullptr) g_dbus_node_info_unref(player().node);
   player().node = nullptr;
+  if (player().view != nullptr) g_object_weak_unref(G_OBJECT(player().view), on_view_gone, nullptr);
+  if (player().window != nullptr) g_object_weak_unref(G_OBJECT(player().window), on_window_gone, nullptr);
   player().view = nullptr;
   player().window = nullptr;
 }
