@@ -11,6 +11,8 @@ export const RUN_TEXT = {
   minutesAndSeconds: (minutes, seconds) => t('{minutes} y {seconds}', { minutes, seconds }),
   entry: (name, duration) => t('{name}, {duration}', { name, duration }),
   entryLeft: (name, duration) => t('{name}, quedan {duration}', { name, duration }),
+  // One second or one minute alone is singular: "queda 1 segundo".
+  entryLeftOne: (name, duration) => t('{name}, queda {duration}', { name, duration }),
   extended: t('30 segundos más'),
   again: t('De nuevo'),
   cycle: (number, count) => t('Ciclo {number} de {count}', { number, count }),
@@ -34,9 +36,12 @@ export function entryStart(entry) {
   return RUN_TEXT.entry(entry.name.trim(), spokenDuration(durationMs(entry)));
 }
 
-// "Plancha, quedan 12 segundos": what is left of an entry.
+// "Plancha, quedan 12 segundos", "Plancha, queda 1 minuto": what is left of
+// an entry (spokenDuration's whole seconds, rounded up).
 function timeLeft(name, ms) {
-  return RUN_TEXT.entryLeft(name, spokenDuration(ms));
+  const seconds = Math.ceil(Math.max(0, ms) / 1000);
+  const left = seconds === 1 || seconds === 60 ? RUN_TEXT.entryLeftOne : RUN_TEXT.entryLeft;
+  return left(name, spokenDuration(ms));
 }
 
 const join = (parts) => (parts.length === 0 ? null : parts.join('. '));
