@@ -9,11 +9,14 @@
 // misreads JSX markup (read directly, a .jsx file loses the texts of whole
 // passages after some tags), so each page file is first compiled by esbuild,
 // JSX turned into plain calls with the strings untouched, and xgettext reads
-// that; the references then name the file without a line.
+// that; the references then name the file without a line (the native
+// side's and packaging's too, so editing a file does not make the template
+// stale unless its texts change).
 //
-// The check fails when the committed template is not the fresh one, or when a
-// catalogue lacks a text, has it fuzzy or empty, or its placeholders ({name})
-// differ from the Spanish text's.
+// The check fails when the committed template is not the fresh one (a text
+// missing or gone, or shown from other files than its references say), or
+// when a catalogue lacks a text, has it fuzzy or empty, its placeholders
+// ({name}) differ from the Spanish text's, or its references are stale.
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync, mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -21,6 +24,7 @@ import console from 'node:console';
 import os from 'node:os';
 import path from 'node:path';
 import process from 'node:process';
+import { pathToFileURL } from 'node:url';
 import { languages, poDir } from './catalogue.mjs';
 
 const root = path.dirname(poDir);
@@ -67,6 +71,7 @@ function extract(out, dir) {
   xgettext([
     '--join-existing',
     '--language=C++',
+    '--add-location=file',
     '--keyword=',
     '--keyword=tr',
     '-o',
@@ -75,6 +80,7 @@ function extract(out, dir) {
   ]);
   xgettext([
     '--join-existing',
+    '--add-location=file',
     '-o',
     out,
     'packaging/com.corvane.app.desktop.in',
@@ -98,14 +104,19 @@ function compilePage(dir) {
   return files;
 }
 
-// The texts of a .po or .pot file: msgid (and msgid_plural) → {strings, fuzzy}.
-function entries(file) {
+// The texts of a .po or .pot file: msgid (and msgid_plural) → {plural,
+// strings, fuzzy, references (the files that show it, sorted)}.
+export function entries(file) {
   const json = execFileSync('msgcat', ['--no-wrap', '--sort-output', file], { encoding: 'utf8' });
   const result = new Map();
   const unquote = (lines) => lines.map((l) => JSON.parse(l.replace(/^\S*\s*/, ''))).join('');
   for (const block of json.split(/\n\n+/)) {
     const lines = block.split('\n').filter((l) => l && !l.startsWith('#~'));
     const fuzzy = lines.some((l) => l.startsWith('#,') && l.includes('fuzzy'));
+    const references = lines
+      .filter((l) => l.startsWith('#:'))
+      .flatMap((l) => l.slice(2).trim().split(/\s+/))
+      .sort();
     const fields = {};
     let key = null;
     for (const line of lines) {
@@ -124,6 +135,7 @@ function entries(file) {
       plural: fields.msgid_plural ? unquote(fields.msgid_plural) : null,
       strings,
       fuzzy,
+      references: [...new Set(references)],
     });
   }
   return result;
@@ -135,64 +147,88 @@ const placeholders = (text) =>
     .sort()
     .join(' ');
 
-async function check(dir) {
-  const problems = [];
-  const fresh = path.join(dir, 'fresh.pot');
-  extract(fresh, dir);
-  const texts = entries(fresh);
-  const committed = entries(potFile);
-  for (const msgid of texts.keys())
-    if (!committed.has(msgid)) problems.push(`po/corvane.pot lacks "${msgid}"`);
+// What is wrong with the committed template and catalogues, given the fresh
+// template's texts (`texts`), the committed template's (`committed`) and each
+// catalogue's ({language: texts}), all as `entries` reads them.
+export function problems(texts, committed, catalogues) {
+  const found = [];
+  const where = (references) => references.join(' ') || 'nowhere';
+  for (const [msgid, text] of texts) {
+    const kept = committed.get(msgid);
+    if (!kept) found.push(`po/corvane.pot lacks "${msgid}"`);
+    else if (where(kept.references) !== where(text.references))
+      found.push(
+        `po/corvane.pot: "${msgid}" is shown in ${where(text.references)}, not ${where(kept.references)}`,
+      );
+  }
   for (const msgid of committed.keys())
     if (!texts.has(msgid))
-      problems.push(`po/corvane.pot has "${msgid}", which nothing shows any more`);
+      found.push(`po/corvane.pot has "${msgid}", which nothing shows any more`);
 
-  for (const language of await languages()) {
-    const translated = entries(path.join(poDir, `${language}.po`));
+  for (const [language, translated] of Object.entries(catalogues)) {
     for (const [msgid, text] of texts) {
       const entry = translated.get(msgid);
-      const where = `po/${language}.po: "${msgid}"`;
-      if (!entry) problems.push(`${where} is missing`);
-      else if (entry.fuzzy) problems.push(`${where} is fuzzy`);
-      else if (entry.strings.some((s) => s === '')) problems.push(`${where} is not translated`);
+      const at = `po/${language}.po: "${msgid}"`;
+      if (!entry) found.push(`${at} is missing`);
+      else if (entry.fuzzy) found.push(`${at} is fuzzy`);
+      else if (entry.strings.some((s) => s === '')) found.push(`${at} is not translated`);
       else if ((text.plural === null) !== (entry.plural === null))
-        problems.push(`${where}: plural forms differ`);
-      else
+        found.push(`${at}: plural forms differ`);
+      else {
         entry.strings.forEach((s, form) => {
           const source = form === 0 || text.plural === null ? msgid : text.plural;
           if (placeholders(s) !== placeholders(source))
-            problems.push(`${where}: placeholders differ in "${s}"`);
+            found.push(`${at}: placeholders differ in "${s}"`);
         });
+        if (where(entry.references) !== where(text.references))
+          found.push(`${at}: its references are stale`);
+      }
     }
   }
-  return problems;
+  return found;
 }
 
-const dir = mkdtempSync(path.join(os.tmpdir(), 'corvane-po-'));
-try {
-  if (process.argv.includes('--check')) {
-    const problems = await check(dir);
-    if (problems.length > 0) {
-      console.error(problems.join('\n'));
-      console.error(`${problems.length} problem(s); after changing texts run: node po/extract.mjs`);
-      process.exitCode = 1;
-    } else {
-      console.log(`every text shown has its translation in: ${(await languages()).join(', ')}`);
-    }
-  } else {
-    extract(potFile, dir);
-    for (const language of await languages()) {
-      const po = path.join(poDir, `${language}.po`);
-      execFileSync('msgmerge', [
-        '--quiet',
-        '--update',
-        '--backup=none',
-        '--no-fuzzy-matching',
-        po,
-        potFile,
-      ]);
-    }
-  }
-} finally {
-  rmSync(dir, { recursive: true, force: true });
+async function check(dir) {
+  const fresh = path.join(dir, 'fresh.pot');
+  extract(fresh, dir);
+  const catalogues = {};
+  for (const language of await languages())
+    catalogues[language] = entries(path.join(poDir, `${language}.po`));
+  return problems(entries(fresh), entries(potFile), catalogues);
 }
+
+async function main() {
+  const dir = mkdtempSync(path.join(os.tmpdir(), 'corvane-po-'));
+  try {
+    if (process.argv.includes('--check')) {
+      const found = await check(dir);
+      if (found.length > 0) {
+        console.error(found.join('\n'));
+        console.error(`${found.length} problem(s); after changing texts run: node po/extract.mjs`);
+        process.exitCode = 1;
+      } else {
+        console.log(`every text shown has its translation in: ${(await languages()).join(', ')}`);
+      }
+    } else {
+      extract(potFile, dir);
+      for (const language of await languages()) {
+        const po = path.join(poDir, `${language}.po`);
+        execFileSync('msgmerge', [
+          '--quiet',
+          '--update',
+          '--backup=none',
+          '--no-fuzzy-matching',
+          po,
+          potFile,
+        ]);
+        // A text no longer shown leaves no obsolete entry behind.
+        execFileSync('msgattrib', ['--no-obsolete', '-o', po, po]);
+      }
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Run as a command (the tests import the check's pieces).
+if (import.meta.url === pathToFileURL(process.argv[1] ?? '').href) await main();

@@ -269,6 +269,28 @@ describe('the accessible tree on the desktop bus', () => {
     await check('training log', [['push button', 'Cerrar el registro']]);
     await click('#log-open');
 
+    // The gym view covers the window: a screen reader finds its controls and
+    // none of the page under it.
+    const key = (name) =>
+      page(
+        `document.dispatchEvent(new KeyboardEvent('keydown', { key: '${name}', bubbles: true }))`,
+      );
+    await key('F11');
+    await waitFor(() => page('return !!document.getElementById("gym-view")'), 5000, 'gym view');
+    const gym = await check('gym view', [
+      ['push button', 'Salir'],
+      ['push button', '30 segundos más'],
+    ]);
+    const under = [
+      ['push button', 'Ajustes'],
+      ['push button', 'Rutinas'],
+      ['push button', 'Registro'],
+      ['check box', 'Cuenta regresiva'],
+    ].filter(([role, name]) => gym.some((n) => n.role === role && n.name === name));
+    assert.deepEqual(under, [], 'the page under the gym view is not read');
+    await key('Escape');
+    await waitFor(() => page('return !document.getElementById("gym-view")'), 5000, 'closed');
+
     assert.deepEqual(problems, [], `controls without a name:\n${problems.join('\n')}`);
   });
 

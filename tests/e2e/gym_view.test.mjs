@@ -81,6 +81,27 @@ describe('templates and the gym view', () => {
     const idle = await waitFor(gym, 5000, 'the gym view');
     assert.deepEqual([idle.name, idle.time, idle.cycle], ['Trabajo', '0:20', '8 ciclos']);
     assert.ok(idle.digits >= idle.height / 3, `digits ${idle.digits} px of ${idle.height}`);
+    // The page under the view is out of reach: Tab goes round the view's own buttons.
+    const inView = () =>
+      script(`const e = document.activeElement;
+        return document.getElementById('gym-view').contains(e) ? null : e.outerHTML.slice(0, 80)`);
+    const reached = new Set();
+    for (let i = 0; i < 8; i += 1) {
+      if (i < 4) await press(Key.TAB);
+      else
+        await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.TAB).keyUp(Key.SHIFT).perform();
+      assert.equal(await inView(), null, `Tab ${i + 1} left the gym view`);
+      reached.add(await script('return document.activeElement.textContent'));
+    }
+    assert.ok(reached.has('Salir') && reached.has('Play'), [...reached].join(', '));
+    assert.equal(
+      await script(
+        "return [...document.querySelectorAll('#container-main, footer, #top-actions')].every((e) => e.closest('[inert][aria-hidden=\"true\"]'))",
+      ),
+      true,
+      'the page under the view is inert and hidden from screen readers',
+    );
+    await script("document.getElementById('gym-view').focus()");
 
     await press(' ');
     const running = await waitFor(

@@ -3,8 +3,12 @@
 // or an event made by a script. Starting from an empty catalogue: two items
 // added through "Nuevo Item", three entries put on the board from the
 // catalogue, one moved and one removed, minutes, seconds and cycles typed,
-// the routine run and paused, then saved under a name in "Rutinas". The page
-// is only read, to see where the focus is and what the board holds.
+// the routine run and paused, then saved under a name in "Rutinas". Then the
+// keyboard's place: the focus on Siguiente across a cycle's end and in the
+// button group at the run's end, +30 s said, and the focus after deleting
+// routines, closing notes and the Registro. The page is only read (and
+// watched: when a button is disabled), to see where the focus is and what
+// the board holds.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -215,5 +219,133 @@ describe('a routine built and run from the keyboard alone', () => {
       ['Sentadillas 0:3', 'Sentadillas 0:2'],
     );
     assert.equal(saved.cycles, 2);
+  });
+
+  test('the focus keeps its place across cycle ends, where +30 s is said', async () => {
+    // R resets the paused run; then Sentadillas 0:3 and 0:8, two cycles.
+    await keys('r');
+    await waitFor(() => read("return !document.getElementById('cycle-field').disabled"), 5000, 'R');
+    const fields = await read(
+      `return [...document.querySelectorAll('.item-draggabled input')].map((i) => i.id)`,
+    );
+    for (const [id, value] of [
+      [fields[1], 3],
+      [fields[3], 8],
+    ]) {
+      await tabTo(`#${id}`);
+      await typeOver(value);
+    }
+    await tabTo('#cycle-field');
+    await typeOver(2);
+    await tabTo('#btn-play');
+    // Whether Siguiente or +30 s is ever disabled while the run goes on: a
+    // button disabled for a moment loses the focus, though the moment may be
+    // too short to catch by looking at the focus alone.
+    await read(`window.__disabledInRun = [];
+      new MutationObserver((changes) => {
+        for (const c of changes) if (c.target.disabled) __disabledInRun.push(c.target.id);
+      }).observe(document.querySelector('.setbuttons'), { subtree: true, attributeFilter: ['disabled'] });`);
+    await keys(Key.ENTER);
+    await tabTo('#btn-next');
+    // The cycle's end passes with the focus on Siguiente.
+    await waitFor(
+      async () => (await live()).at(-1) === 'Ciclo 2 de 2. Sentadillas, 3 segundos',
+      20000,
+      'the second cycle',
+    );
+    assert.ok(await focusMatches('#btn-next'), `after the cycle's end: ${await focused()}`);
+    assert.deepEqual(await read('return __disabledInRun'), [], 'disabled during the run');
+    // Space presses Siguiente, it does not pause the run.
+    await keys(Key.SPACE);
+    await waitFor(
+      async () => (await live()).at(-1) === 'Sentadillas, 8 segundos',
+      5000,
+      'the skip to the last entry',
+    );
+    assert.equal(await read("return document.getElementById('btn-play').textContent"), 'Pause');
+    await keys(Key.TAB);
+    assert.ok(await focusMatches('#btn-extend'), await focused());
+    await keys(Key.ENTER);
+    await waitFor(
+      async () =>
+        /^30 segundos más\. Sentadillas, quedan 3\d segundos$/.test((await live()).at(-1)),
+      5000,
+      '+30 s said',
+    );
+    await keys(Key.SPACE); // +30 s again, on the button with the focus
+    await waitFor(
+      async () =>
+        /^30 segundos más\. Sentadillas, quedan 1 minuto y \d+ segundos?$/.test(
+          (await live()).at(-1),
+        ),
+      5000,
+      '+30 s said again',
+    );
+    assert.equal(await read("return document.getElementById('btn-play').textContent"), 'Pause');
+    // N skips the last entry: at the run's end +30 s is disabled, and its
+    // focus goes to Reset, the button left to press.
+    await keys('n');
+    await waitFor(async () => (await live()).at(-1) === 'Rutina terminada', 5000, 'the end');
+    await waitFor(() => focusMatches('#btn-reset'), 5000, 'the focus on Reset');
+    await keys(Key.ENTER);
+    await waitFor(() => read("return !document.getElementById('cycle-field').disabled"), 5000, 'R');
+  });
+
+  test('deleting routines leaves the focus in Rutinas, where Escape still works', async () => {
+    // Two more routines; each "Eliminar" hands the focus to the next, the
+    // last to the name field, and Escape still closes the dialog.
+    await tabTo('.btn-routines');
+    await keys(Key.ENTER);
+    await waitFor(() => focusMatches('#routine-name'), 5000, 'the routine name field');
+    await keys('Brazos', Key.ENTER);
+    await waitFor(
+      () => focusMatches('[aria-label="Eliminar Brazos"], #routine-name'),
+      5000,
+      'saved',
+    );
+    const names = () =>
+      read("return [...document.querySelectorAll('.routine-name')].map((e) => e.textContent)");
+    await waitFor(async () => (await names()).length === 2, 5000, 'two routines');
+    const [first, second] = await names();
+    await tabTo(`[aria-label="Eliminar ${first}"]`);
+    await keys(Key.ENTER);
+    await waitFor(async () => (await names()).length === 1, 5000, 'one routine');
+    assert.ok(await focusMatches(`[aria-label="Eliminar ${second}"]`), await focused());
+    await keys(Key.ENTER);
+    await waitFor(async () => (await names()).length === 0, 5000, 'no routine');
+    assert.ok(await focusMatches('#routine-name'), await focused());
+    await keys(Key.ESCAPE);
+    await waitFor(() => read("return !document.getElementById('form-routines')"), 5000, 'closed');
+    assert.ok(await focusMatches('.btn-routines'), await focused());
+  });
+
+  test('closing notes with × keeps the focus on the next note, then where it was', async () => {
+    // Two notes: what Delete and Alt+↓ on a card answer while a run holds the board.
+    await tabTo('#btn-play');
+    await keys(Key.ENTER);
+    await keys(Key.SPACE); // paused at once: the board stays held
+    await tabTo('.item-draggabled');
+    await keys(Key.DELETE);
+    await withAlt(Key.ARROW_DOWN);
+    const notes = () => read("return document.querySelectorAll('.page-note button').length");
+    await waitFor(async () => (await notes()) === 2, 5000, 'two notes');
+    await tabTo('.page-note button');
+    await keys(Key.ENTER);
+    await waitFor(async () => (await notes()) === 1, 5000, 'one note closed');
+    assert.ok(await focusMatches('.page-note button'), `the other ×: ${await focused()}`);
+    await keys(Key.ENTER);
+    await waitFor(async () => (await notes()) === 0, 5000, 'both closed');
+    assert.equal(await read('return document.activeElement === document.body'), false);
+    await keys('r');
+  });
+
+  test('the Registro\'s X gives the focus back to "Registro"', async () => {
+    await tabTo('#log-open');
+    await keys(Key.ENTER);
+    await waitFor(() => read("return !!document.getElementById('training-log')"), 5000, 'log');
+    await tabTo('#training-log .log-header button');
+    await keys(Key.ENTER);
+    await waitFor(() => read("return !document.getElementById('training-log')"), 5000, 'closed');
+    assert.ok(await focusMatches('#log-open'), await focused());
   });
 });

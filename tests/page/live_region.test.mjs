@@ -9,6 +9,8 @@ import { LIVE_TEXT } from '../../page/src/shell/liveTexts.js';
 import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/shell/liveRegion.js';
 import { createNotes } from '../../page/src/shell/notes.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
+import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
+import { handTicker } from './timer_fakes.mjs';
 
 const entry = (name, minutes, seconds) => ({
   name,
@@ -55,15 +57,37 @@ test("each tick's events become one text; beeps and a cycle's last finish say no
     assert.equal(tickAnnouncement(events, state), text, JSON.stringify(events));
 });
 
-test('presses: a fresh run names its first cycle and entry; a resume says the time left', () => {
+test('presses: a fresh run names its first cycle and entry; a resume and +30 s say the time left, Previous the entry again', () => {
   const state = { entries: ENTRIES, cycles: 3, current: { index: 1, leftMs: 11_500 } };
   const cases = [
     ['play', true, state, 'Ciclo 1 de 3. Plancha, 30 segundos'],
     ['play', true, { ...state, cycles: 1 }, 'Plancha, 30 segundos'],
     ['play', false, state, 'Sentadillas, quedan 12 segundos'],
+    [
+      'play',
+      false,
+      { ...state, current: { index: 1, leftMs: 900 } },
+      'Sentadillas, queda 1 segundo',
+    ],
+    ['play', false, { ...state, current: { index: 0, leftMs: 60_000 } }, 'Plancha, queda 1 minuto'],
+    [
+      'play',
+      false,
+      { ...state, current: { index: 1, leftMs: 60_500 } },
+      'Sentadillas, quedan 1 minuto y 1 segundo',
+    ],
     ['play', false, { ...state, current: null }, null],
     ['pause', false, state, 'En pausa'],
     ['reset', false, state, 'Rutina reiniciada'],
+    ['extend', false, state, '30 segundos más. Sentadillas, quedan 12 segundos'],
+    ['extend', false, { ...state, current: null }, null],
+    [
+      'previous',
+      false,
+      { ...state, current: { index: 0, leftMs: 30_000 } },
+      'De nuevo. Plancha, 30 segundos',
+    ],
+    ['previous', false, { ...state, current: null }, null],
   ];
   for (const [action, fresh, s, text] of cases)
     assert.equal(pressAnnouncement(action, fresh, s), text, `${action} ${fresh}`);
@@ -89,6 +113,53 @@ test('a real run of the timer says each change once, in order', () => {
     'Ciclo 2 de 2. A, 2 segundos',
     'B, 3 segundos',
     'Rutina terminada',
+  ]);
+});
+
+// The page's timer as the page root hears it: +30 s and Previous, from a
+// button, a key or the desktop's media keys, reach the live region like a press.
+test('+30 s and Previous of the real timer are said; refused ones say nothing', () => {
+  const rig = { t: 0 };
+  const entries = [entry('A', 0, 10), entry('B', 0, 20)];
+  const said = [];
+  const timer = createRoutineTimer({
+    getEntries: () => entries,
+    reactions: () => ({
+      onPress: (action, fresh) =>
+        said.push(
+          pressAnnouncement(action, fresh, {
+            entries,
+            cycles: timer.model.cycleCount,
+            current: timer.model.current(entries),
+          }),
+        ),
+    }),
+    now: () => rig.t,
+    sound: { play: () => 'played', hold() {}, release() {}, prepare() {} },
+    notifier: { handle() {}, clear() {} },
+    makeTicker: handTicker(rig),
+    page: {
+      hidden: () => false,
+      setTitle() {},
+      alert() {},
+      keepAwake: async () => {},
+      later: (fn) => fn(),
+    },
+  });
+  timer.setCycleText('1');
+  assert.equal(timer.pressExtend(), false, 'nothing runs yet');
+  timer.pressFirst();
+  rig.runUntil(4_000);
+  assert.equal(timer.pressExtend(), true);
+  rig.runUntil(12_000);
+  assert.equal(timer.pressPrevious(), true);
+  rig.runUntil(24_000); // A again from 12 s, B from 22 s
+  assert.equal(timer.pressPrevious(), true, 'B, 2 s after its start: back to A');
+  assert.deepEqual(said, [
+    'A, 10 segundos',
+    '30 segundos más. A, quedan 36 segundos',
+    'De nuevo. A, 10 segundos',
+    'De nuevo. A, 10 segundos',
   ]);
 });
 

@@ -313,10 +313,18 @@ test('damaged lines: a cut last line goes to the console only, others are told a
   const good = JSON.stringify(rec(local(2026, 12, 1), 3));
   const rows = [
     [`${good}\n{"at":"2026-12`, 0],
-    [`${good}\n{"at":"2026-12\n${good}\n`, 1],
-    [`hola\n${good}\n[1]\n`, 1],
+    [
+      `${good}\n{"at":"2026-12\n${good}\n`,
+      1,
+      'una línea que no se puede leer (2): se omite y queda en training-log.jsonl tal como está.',
+    ],
+    [
+      `hola\n${good}\n[1]\n`,
+      1,
+      '2 líneas que no se pueden leer (1, 3): se omiten y quedan en training-log.jsonl tal como están.',
+    ],
   ];
-  for (const [text, notes] of rows) {
+  for (const [text, notes, says] of rows) {
     const told = [];
     const log = createTrainingLog({
       console: { error: () => {} },
@@ -325,6 +333,6 @@ test('damaged lines: a cut last line goes to the console only, others are told a
     });
     await log.load();
     assert.equal(told.length, notes, text);
-    if (notes) assert.match(told[0], /training-log\.jsonl tal como están/);
+    if (notes) assert.ok(told[0].endsWith(says), told[0]);
   }
 });

@@ -1,21 +1,31 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useSubscription } from '../shell/useSubscription.js';
+import { useFocusStaysInGroup } from '../shell/focus.js';
+import { hideOthers, trapFocus } from '../shell/dialog.js';
 import { gymViewFor } from './view.js';
 import { t } from '../i18n.js';
-import { captionText } from '../timer/TimerControls.jsx';
+import { captionText, movesEnabled } from '../timer/TimerControls.jsx';
 
 // The gym view: a full-window view readable from a few metres, over the page.
 // It redraws with the timer's announcements and with its once-a-second display
 // steps. The timer's buttons stay here; the page's keys (Space, R, N, +) keep
-// working, since this is no dialog; Escape or F11 leaves (useGymView). The
-// view takes the focus, so Space plays or pauses rather than pressing the
-// button that had it; on leaving, the focus goes back there.
+// working, since this is no dialog; Escape or F11 leaves (useGymView). While
+// it is open the page under it is out of reach (dialog.js, hideOthers): Tab
+// goes round the view's own buttons and a screen reader reads only the view
+// and the page's live region. The view takes the focus, so Space plays or
+// pauses rather than pressing the button that had it; on leaving, the focus
+// goes back there.
 export function GymView({ owner, entries, onClose }) {
   const root = useRef(null);
+  const buttons = useFocusStaysInGroup();
   useEffect(() => {
     const before = document.activeElement;
+    const giveBack = hideOthers(root.current, [document.getElementById('live-region')]);
     root.current?.focus();
-    return () => before?.focus?.();
+    return () => {
+      giveBack();
+      before?.focus?.();
+    };
   }, []);
   useSubscription(owner);
   useSubscription(owner.display);
@@ -30,6 +40,10 @@ export function GymView({ owner, entries, onClose }) {
       class={`gym gym-${view.tone}`}
       role="region"
       aria-label={t('Vista gimnasio')}
+      onKeyDown={(event) => {
+        // (This web view reports Shift+Tab with the key "Unidentified".)
+        if (event.key === 'Tab' || event.code === 'Tab') trapFocus(event, root.current);
+      }}
     >
       <div class="gym-top">
         <span class="gym-cycle">{view.cycle}</span>
@@ -42,7 +56,7 @@ export function GymView({ owner, entries, onClose }) {
         {view.time}
       </div>
       <div class="gym-next">{view.next ? t('Después: {name}', { name: view.next }) : ' '}</div>
-      <div class="gym-buttons">
+      <div class="gym-buttons" {...buttons}>
         <button
           type="button"
           disabled={!model.firstButtonEnabled(count)}
@@ -57,12 +71,13 @@ export function GymView({ owner, entries, onClose }) {
         >
           {t('Reset')}
         </button>
-        <button type="button" disabled={!model.canMove(entries)} onClick={() => owner.pressNext()}>
+        <button type="button" disabled={!movesEnabled(model)} onClick={() => owner.pressNext()}>
           {t('Siguiente')}
         </button>
         <button
           type="button"
-          disabled={!model.canMove(entries)}
+          aria-label={t('30 segundos más')}
+          disabled={!movesEnabled(model)}
           onClick={() => owner.pressExtend()}
         >
           {t('+30 s')}

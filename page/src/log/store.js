@@ -54,7 +54,7 @@ export function createTrainingLog({ invoke, console, tell = () => {}, now = () =
         if (!cutShort) {
           tell(
             tn(
-              'El registro de entrenamiento tiene una línea que no se puede leer ({lines}): se omiten y quedan en {file} tal como están.',
+              'El registro de entrenamiento tiene una línea que no se puede leer ({lines}): se omite y queda en {file} tal como está.',
               'El registro de entrenamiento tiene {n} líneas que no se pueden leer ({lines}): se omiten y quedan en {file} tal como están.',
               damaged.length,
               { n: damaged.length, lines: damaged.join(', '), file: LOG_FILE },

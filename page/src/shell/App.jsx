@@ -192,7 +192,7 @@ export function App() {
         live.say(run().pressAnnouncement(action, fresh, runState(timer.timer)));
         if (action === 'play') soundtrack.play(fresh, fresh ? kept()?.current()?.playlist : null);
         else if (action === 'pause') soundtrack.pause();
-        else soundtrack.reset();
+        else if (action === 'reset') soundtrack.reset();
       },
       onTick: (events, model, entries) => {
         live.say(run().tickAnnouncement(events, runState(model, entries)));
@@ -363,7 +363,6 @@ export function App() {
               entryCount={droppedItems.length}
               onFirst={timer.handleFirst}
               onReset={timer.handleReset}
-              canMove={timer.canMove}
               onNext={timer.handleNext}
               onExtend={timer.handleExtend}
               onCycleInput={timer.handleCycleInput}

@@ -25,3 +25,42 @@ export function trapFocus(event, container) {
     target.focus();
   }
 }
+
+// Puts the rest of the page out of reach while `element` covers it (the gym
+// view): inert, so Tab and clicks find nothing there, and hidden from screen
+// readers, which would otherwise read the page underneath. The elements in
+// `spared` stay as they are (the live region, which must go on speaking), and
+// so does what comes into the page meanwhile beside them. Answers the
+// function that gives the page back.
+export function hideOthers(element, spared = []) {
+  const kept = [element, ...spared].filter(Boolean);
+  const hidden = [];
+  const watched = [];
+  const hide = (child) => {
+    if (kept.includes(child) || child.inert || child.getAttribute('aria-hidden') === 'true') return;
+    if (kept.some((e) => child.contains(e))) {
+      walk(child);
+      return;
+    }
+    child.inert = true;
+    child.setAttribute('aria-hidden', 'true');
+    hidden.push(child);
+  };
+  const walk = (parent) => {
+    watched.push(parent);
+    for (const child of parent.children) hide(child);
+  };
+  walk(document.body);
+  const observer = new MutationObserver((records) => {
+    for (const record of records)
+      for (const node of record.addedNodes) if (node.nodeType === 1) hide(node);
+  });
+  for (const parent of watched) observer.observe(parent, { childList: true });
+  return () => {
+    observer.disconnect();
+    for (const child of hidden) {
+      child.inert = false;
+      child.removeAttribute('aria-hidden');
+    }
+  };
+}

@@ -1,4 +1,5 @@
 import { TimeDisplay } from './TimeDisplay.jsx';
+import { useFocusStaysInGroup } from '../shell/focus.js';
 import { t } from '../i18n.js';
 
 // The first timer button's text for the timer's caption ("Play" or "Pause",
@@ -7,9 +8,15 @@ export function captionText(caption) {
   return caption === 'Pause' ? t('Pause') : t('Play');
 }
 
+// Whether "Siguiente" and "+30 s" are enabled: from Play to the run's end.
+// Between a cycle's last finish and the next cycle's start (one tick) they
+// can do nothing, but a button disabled for that moment would drop the focus
+// and the person's next Space would reach the page: a pause.
+export const movesEnabled = (model) => model.phase === 'running' || model.phase === 'paused';
+
 // The time caption and display, the cycle field with the count-in switch, and
-// the button group: Play or Pause, Reset, "Siguiente" and "+30 s" (active while
-// an entry runs or is paused), then "Borrar Todo" while
+// the button group: Play or Pause, Reset, "Siguiente" and "+30 s" (enabled
+// from Play to the run's end), then "Borrar Todo" while
 // the board has entries and the trash target while a catalogue item is dragged.
 export function TimerControls({
   timer,
@@ -17,7 +24,6 @@ export function TimerControls({
   entryCount,
   onFirst,
   onReset,
-  canMove,
   onNext,
   onExtend,
 
@@ -27,6 +33,9 @@ export function TimerControls({
   trash,
 }) {
   const enabled = timer.buttonsEnabled(entryCount);
+  const moves = movesEnabled(timer);
+  // At the run's end the focus on a button then disabled stays in the group.
+  const buttons = useFocusStaysInGroup();
   const cycleValue = timer.cycleFieldValue;
   return (
     <>
@@ -61,7 +70,7 @@ export function TimerControls({
             {t('Cuenta regresiva')}
           </label>
         </div>
-        <div class="setbuttons">
+        <div class="setbuttons" {...buttons}>
           <button
             type="button"
             id="btn-play"
@@ -87,7 +96,7 @@ export function TimerControls({
             id="btn-next"
             title={t('Pasar al siguiente item (N)')}
             aria-keyshortcuts="N"
-            disabled={!canMove}
+            disabled={!moves}
             onClick={onNext}
           >
             {t('Siguiente')}
@@ -98,7 +107,7 @@ export function TimerControls({
             title={t('30 segundos más para este item (+)')}
             aria-label={t('30 segundos más')}
             aria-keyshortcuts="+"
-            disabled={!canMove}
+            disabled={!moves}
             onClick={onExtend}
           >
             {t('+30 s')}

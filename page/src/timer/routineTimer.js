@@ -23,8 +23,8 @@
 //      onRunReset(cycleMs)          an accepted Reset stopped one, `cycleMs`
 //                                   into its cycle
 //      onPress(action, fresh)       after every accepted press: 'play' (fresh
-//                                   from a stopped timer), 'pause', 'reset';
-//                                   also 'pause' for a sleep
+//                                   from a stopped timer), 'pause', 'reset',
+//                                   'extend', 'previous'; also 'pause' for a sleep
 //      onTick(events, model, entries)  after every tick, also one with no
 //                                   events, once the tick's own work is done
 //      onRunning(flag)              a run began (Play from a stopped timer) or
@@ -204,6 +204,13 @@ export function createRoutineTimer({
     return false;
   }
 
+  // +30 s and Previous change the running entry's time: said like a press.
+  function said(action, result) {
+    if (result.accepted !== true) return false;
+    reactions().onPress?.(action, false);
+    return true;
+  }
+
   return {
     model,
     display,
@@ -236,8 +243,8 @@ export function createRoutineTimer({
     // Next, +30 s and Previous: they move within the run and are announced
     // like a press; the run's finish, if any, comes on the next tick.
     pressNext: () => runner.skip().accepted === true,
-    pressExtend: () => runner.extend().accepted === true,
-    pressPrevious: () => runner.previous().accepted === true,
+    pressExtend: () => said('extend', runner.extend()),
+    pressPrevious: () => said('previous', runner.previous()),
 
     // Space, R, N and + ('first', 'reset', 'next', 'extend'), only when the
     // buttons would take them.

@@ -11,6 +11,10 @@ export const RUN_TEXT = {
   minutesAndSeconds: (minutes, seconds) => t('{minutes} y {seconds}', { minutes, seconds }),
   entry: (name, duration) => t('{name}, {duration}', { name, duration }),
   entryLeft: (name, duration) => t('{name}, quedan {duration}', { name, duration }),
+  // One second or one minute alone is singular: "queda 1 segundo".
+  entryLeftOne: (name, duration) => t('{name}, queda {duration}', { name, duration }),
+  extended: t('30 segundos más'),
+  again: t('De nuevo'),
   cycle: (number, count) => t('Ciclo {number} de {count}', { number, count }),
   finished: t('Rutina terminada'),
   paused: t('En pausa'),
@@ -30,6 +34,14 @@ export function spokenDuration(ms) {
 // "Plancha, 30 segundos": an entry as it starts.
 export function entryStart(entry) {
   return RUN_TEXT.entry(entry.name.trim(), spokenDuration(durationMs(entry)));
+}
+
+// "Plancha, quedan 12 segundos", "Plancha, queda 1 minuto": what is left of
+// an entry (spokenDuration's whole seconds, rounded up).
+function timeLeft(name, ms) {
+  const seconds = Math.ceil(Math.max(0, ms) / 1000);
+  const left = seconds === 1 || seconds === 60 ? RUN_TEXT.entryLeftOne : RUN_TEXT.entryLeft;
+  return left(name, spokenDuration(ms));
 }
 
 const join = (parts) => (parts.length === 0 ? null : parts.join('. '));
@@ -55,16 +67,22 @@ export function tickAnnouncement(events, { entries, cycles }) {
 }
 
 // What an accepted press of the timer's buttons changed: 'play' (`fresh` when
-// a new run starts), 'pause' or 'reset'. `current` is the running entry and
-// its time left (IntervalTimer.current), for a run that goes on.
+// a new run starts), 'pause', 'reset', 'extend' (+30 s) or 'previous' (the
+// running entry, or the one before, starts again). `current` is the running
+// entry and its time left (IntervalTimer.current), for a run that goes on.
 export function pressAnnouncement(action, fresh, { entries, cycles, current }) {
   if (action === 'pause') return RUN_TEXT.paused;
   if (action === 'reset') return RUN_TEXT.reset;
+  const running = current && entries[current.index];
+  const name = running ? running.name.trim() : null;
+  if (action === 'extend')
+    return running ? join([RUN_TEXT.extended, timeLeft(name, current.leftMs)]) : null;
+  if (action === 'previous')
+    return running
+      ? join([RUN_TEXT.again, RUN_TEXT.entry(name, spokenDuration(current.leftMs))])
+      : null;
   if (action !== 'play') return null;
-  if (!fresh) {
-    if (!current || !entries[current.index]) return null;
-    return RUN_TEXT.entryLeft(entries[current.index].name.trim(), spokenDuration(current.leftMs));
-  }
+  if (!fresh) return running ? timeLeft(name, current.leftMs) : null;
   const parts = [];
   if (cycles > 1) parts.push(RUN_TEXT.cycle(1, cycles));
   if (entries[0]) parts.push(entryStart(entries[0]));
