@@ -479,6 +479,27 @@ describe('desktop services while training', () => {
     }
   });
 
+  // A portal whose back end cannot inhibit answers the call, then says so in its
+  // request's Response: the screen saver is asked instead.
+  test('a portal that refuses in its Response: the screen saver keeps the screen awake', async () => {
+    const session = await startSession(['--inhibit', 'portal,screensaver', '--portal-refuses']);
+    const app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: session.address } });
+    try {
+      await app.invoke('create_file_list', { text: 'Plancha', nameFile: 'list.txt' });
+      await app.driver.navigate().refresh();
+      await setUpRoutine(app.driver, [[0, 40]], 1);
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      await session.waitFor('Response');
+      const saver = await session.waitFor('Inhibit', 2);
+      assert.equal(saver.app, 'Corvane');
+      await app.driver.findElement({ css: '#btn-play' }).click();
+      assert.equal((await session.waitFor('UnInhibit')).cookie, saver.cookie);
+    } finally {
+      await app.stop();
+      await session.stop();
+    }
+  });
+
   // A portal too busy to answer in time: the app gives its Inhibit up and keeps
   // the screen awake through the screen saver. The request it named beforehand
   // (handle_token) is closed on giving up and again when the late answer comes,

@@ -10,6 +10,9 @@
   --portal-answers-when-told  the portal's Inhibit is answered only for a line
                          "answer" on standard input (one late answer each), as a
                          portal that is busy; its request exists from the call on
+  --portal-refuses       the portal's Inhibit answers its request, then the request's
+                         Response says it failed (code 2), as a portal whose back end
+                         cannot inhibit
   --release-unanswered   UnInhibit and Close release but are never answered, as
                          a screen saver or portal that has stopped answering
   --settings N           org.freedesktop.portal.Settings on the portal too, with the
@@ -68,6 +71,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("--inhibit", choices=["portal", "screensaver", "portal,screensaver", "none"], default="portal")
 parser.add_argument("--portal-answers-when-told", action="store_true")
 parser.add_argument("--release-unanswered", action="store_true")
+parser.add_argument("--portal-refuses", action="store_true")
 parser.add_argument("--settings", type=int, default=None)
 parser.add_argument("--no-notifications", action="store_true")
 options = parser.parse_args()
@@ -135,8 +139,13 @@ def on_portal(connection, sender, path, iface, method, params, invocation):
         held=len(registered))
     if options.portal_answers_when_told:
         late.append((invocation, handle))
-    else:
-        invocation.return_value(GLib.Variant("(o)", (handle,)))
+        return
+    invocation.return_value(GLib.Variant("(o)", (handle,)))
+    if options.portal_refuses:
+        connection.emit_signal(sender, handle, "org.freedesktop.portal.Request", "Response",
+                               GLib.Variant("(ua{sv})", (2, {})))
+        connection.unregister_object(registered.pop(handle))
+        log(call="Response", handle=handle, code=2, held=len(registered))
 
 
 def on_line(channel, condition):
