@@ -4,11 +4,10 @@
 // added through "Nuevo Item", three entries put on the board from the
 // catalogue, one moved and one removed, minutes, seconds and cycles typed,
 // the routine run and paused, then saved under a name in "Rutinas". Then the
-// keyboard's place: the focus on Siguiente across a cycle's end and in the
-// button group at the run's end, +30 s said, and the focus after deleting
-// routines, closing notes and the Registro. The page is only read (and
-// watched: when a button is disabled), to see where the focus is and what
-// the board holds.
+// keyboard's place: the focus on Siguiente across a cycle's end, +30 s said,
+// and the focus after deleting routines, closing notes and the Registro. The
+// page is only read (and watched: when a button is disabled), to see where
+// the focus is and what the board holds.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
@@ -282,12 +281,7 @@ describe('a routine built and run from the keyboard alone', () => {
       '+30 s said again',
     );
     assert.equal(await read("return document.getElementById('btn-play').textContent"), 'Pause');
-    // N skips the last entry: at the run's end +30 s is disabled, and its
-    // focus goes to Reset, the button left to press.
-    await keys('n');
-    await waitFor(async () => (await live()).at(-1) === 'Rutina terminada', 5000, 'the end');
-    await waitFor(() => focusMatches('#btn-reset'), 5000, 'the focus on Reset');
-    await keys(Key.ENTER);
+    await keys('r');
     await waitFor(() => read("return !document.getElementById('cycle-field').disabled"), 5000, 'R');
   });
 

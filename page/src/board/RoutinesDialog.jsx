@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { DialogForm, NameField } from '../shell/DialogForm.jsx';
-import { useFocusAfterRemoval } from '../shell/focus.js';
+import { focusBeforeRemoving } from '../shell/dialog.js';
 import { useMusic } from '../music/useMusic.js';
 import { summary } from './routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
@@ -15,11 +15,6 @@ import { t } from '../i18n.js';
 export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, onTemplate }) {
   const [name, setName] = useState('');
   const { token, browser } = useMusic(music);
-  // Deleting a routine leaves the focus in the dialog, where Escape and Tab
-  // still work: on the next routine's "Eliminar", else the name field.
-  const deleting = useFocusAfterRemoval('.btn-delete-routine', () =>
-    document.getElementById('routine-name'),
-  );
 
   // The playlists for the music pickers, read afresh each time the dialog
   // opens (and at a sign-in while it is open).
@@ -62,8 +57,8 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
         {kept.routines.length === 0 ? (
           <p class="no-routines">{t('No hay rutinas guardadas')}</p>
         ) : (
-          <ul class="routine-list" ref={deleting.ref}>
-            {kept.routines.map((routine, index) => (
+          <ul class="routine-list">
+            {kept.routines.map((routine) => (
               <li key={routine.name}>
                 <span class="routine-name">{routine.name}</span>
                 <span class="routine-summary">{summary(routine)}</span>
@@ -80,7 +75,12 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
                   class="btn-delete-routine"
                   aria-label={t('Eliminar {name}', { name: routine.name })}
                   onClick={(event) => {
-                    deleting.removing(index, event.currentTarget);
+                    // The focus stays in the dialog, where Escape and Tab
+                    // still work: on the next routine's "Eliminar", else the
+                    // name field.
+                    const button = event.currentTarget;
+                    const all = [...button.closest('ul').querySelectorAll('.btn-delete-routine')];
+                    focusBeforeRemoving(button, all, document.getElementById('routine-name'));
                     answer(kept.remove(routine.name));
                   }}
                 >

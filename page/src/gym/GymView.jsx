@@ -1,6 +1,5 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { useSubscription } from '../shell/useSubscription.js';
-import { useFocusStaysInGroup } from '../shell/focus.js';
 import { hideOthers, trapFocus } from '../shell/dialog.js';
 import { gymViewFor } from './view.js';
 import { t } from '../i18n.js';
@@ -17,7 +16,6 @@ import { captionText, movesEnabled } from '../timer/TimerControls.jsx';
 // goes back there.
 export function GymView({ owner, entries, onClose }) {
   const root = useRef(null);
-  const buttons = useFocusStaysInGroup();
   useEffect(() => {
     const before = document.activeElement;
     const giveBack = hideOthers(root.current, [document.getElementById('live-region')]);
@@ -56,7 +54,7 @@ export function GymView({ owner, entries, onClose }) {
         {view.time}
       </div>
       <div class="gym-next">{view.next ? t('Después: {name}', { name: view.next }) : ' '}</div>
-      <div class="gym-buttons" {...buttons}>
+      <div class="gym-buttons">
         <button
           type="button"
           disabled={!model.firstButtonEnabled(count)}

@@ -1,7 +1,6 @@
 import { useEffect, useState } from 'preact/hooks';
 import { later } from '../shell/later.js';
 import { useSubscription } from '../shell/useSubscription.js';
-import { useFocusBackOnClose } from '../shell/focus.js';
 import { t } from '../i18n.js';
 
 // The log's view comes with the log after the first drawing.
@@ -13,8 +12,6 @@ const TrainingLogPanel = later(() => import('./later.js'), 'TrainingLogPanel');
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);
   useSubscription(log);
-  // Closed with its X or Escape, the log gives the focus back to "Registro".
-  const opener = useFocusBackOnClose(open);
 
   useEffect(() => {
     if (!open) return undefined;
@@ -29,13 +26,7 @@ export function TrainingLogBlock({ log, before }) {
     <>
       <div id="top-actions">
         {before}
-        <button
-          id="log-open"
-          ref={opener}
-          type="button"
-          aria-expanded={open}
-          onClick={() => setOpen((o) => !o)}
-        >
+        <button id="log-open" type="button" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
           {t('Registro')}
         </button>
       </div>

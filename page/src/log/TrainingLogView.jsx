@@ -1,4 +1,4 @@
-import { useState } from 'preact/hooks';
+import { useEffect, useRef, useState } from 'preact/hooks';
 import { dailyMinutes, formatMinutes, routineLabel, weekTotals } from './model.js';
 import { WeekChart } from './WeekChart.jsx';
 import { language, t } from '../i18n.js';
@@ -16,6 +16,16 @@ const when = (iso) =>
 // chart, the last sessions, and the CSV export.
 export function TrainingLogView({ records, sessions, onExport, onClose }) {
   const [note, setNote] = useState(null);
+  // Closed (its X, Escape, "Registro") with the focus inside, the view gives
+  // it to "Registro", which opens it again: not to the page itself.
+  const view = useRef(null);
+  useEffect(
+    () => () => {
+      if (view.current?.contains(document.activeElement))
+        document.getElementById('log-open')?.focus();
+    },
+    [],
+  );
   const now = Date.now();
   const totals = weekTotals(records, now);
 
@@ -30,7 +40,7 @@ export function TrainingLogView({ records, sessions, onExport, onClose }) {
   }
 
   return (
-    <section id="training-log" aria-label={t('Registro de entrenamiento')}>
+    <section id="training-log" ref={view} aria-label={t('Registro de entrenamiento')}>
       <div class="log-header">
         <h2>{t('Registro')}</h2>
         <button type="button" onClick={onClose} aria-label={t('Cerrar el registro')}>

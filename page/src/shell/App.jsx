@@ -14,7 +14,6 @@ import { RoutinesButton } from '../board/RoutinesButton.jsx';
 import { Gear } from '../music/Gear.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
 import { Footer } from './Footer.jsx';
-import { NoteArea } from './NoteArea.jsx';
 import { createNotes } from './notes.js';
 import { LiveRegion } from './LiveRegion.jsx';
 import { createLiveRegion, followNotes } from './liveRegion.js';
@@ -29,6 +28,9 @@ import { readVoice } from '../coach/settings.js';
 
 // Shown on demand, loaded after the first drawing (later.js).
 const GymView = later(() => import('../gym/GymView.jsx'), 'GymView');
+// The window's notes: the list is this script's (notes.js), from the start;
+// the view draws what it holds once it has come.
+const NoteArea = later(() => import('./NoteArea.jsx'), 'NoteArea');
 const AddItemForm = later(() => import('../catalogue/AddItemForm.jsx'), 'AddItemForm');
 // The kept routines, the board kept between starts, the "Rutinas" dialog and
 // the media player glue.
@@ -44,22 +46,16 @@ window.addEventListener(MEDIA_EVENT, earlyMedia.keep);
 const notes = createNotes({ alert: (text) => window.alert(text) });
 const tell = notes.tell;
 // A part that could not be imported is said once; what waited for it is dropped.
-const partFailed = (part) => (error) =>
-  notes.show(
-    t(
-      'No se pudo cargar una parte de la página ({part}): {error}. No funcionará hasta que ' +
-        'vuelva a abrir Corvane.',
-      { part, error: String(error) },
-    ),
-  );
+const partFailed = (error) =>
+  notes.show(t('Una parte de la página no se pudo cargar: {error}', { error: String(error) }));
 // The music panel and the routine's soundtrack, with their views.
 const musicPart = laterPart(() => import('../music/later.js'), {
-  onFailure: partFailed(t('la música')),
+  onFailure: partFailed,
 });
 const SettingsBlock = later(musicPart, 'SettingsBlock');
 const PlayerBar = later(musicPart, 'PlayerBar');
 const logPart = laterPart(() => import('../log/later.js'), {
-  onFailure: partFailed(t('el registro de entrenamiento')),
+  onFailure: partFailed,
 });
 // What a screen reader hears without asking: the run's changes, the board's
 // keyboard actions and every new note.
@@ -121,7 +117,7 @@ const catalogue = createCatalogue();
 // to a run below use (the live region's run texts, the run's summary): a
 // reaction runs only once the engine is there, and with it this part.
 const timerPart = laterPart(() => import('../timer/later.js'), {
-  onFailure: partFailed(t('el temporizador')),
+  onFailure: partFailed,
 });
 const run = () => timerPart.module;
 let runTracker = null;

@@ -1,6 +1,6 @@
 import { useRef } from 'preact/hooks';
 import { useSubscription } from './useSubscription.js';
-import { useFocusAfterRemoval } from './focus.js';
+import { focusBeforeRemoving } from './dialog.js';
 import { t } from '../i18n.js';
 
 // The window's notes (notes.js), stacked at the bottom right above the footer.
@@ -12,20 +12,16 @@ import { t } from '../i18n.js';
 export function NoteArea({ notes }) {
   useSubscription(notes);
   const cameFrom = useRef(null);
-  const closing = useFocusAfterRemoval('.page-note button', () =>
-    cameFrom.current?.isConnected ? cameFrom.current : null,
-  );
   if (notes.list.length === 0) return null;
   return (
     <div
       class="page-notes"
-      ref={closing.ref}
       onFocusIn={(event) => {
         const from = event.relatedTarget;
         if (from && !event.currentTarget.contains(from)) cameFrom.current = from;
       }}
     >
-      {notes.list.map((note, index) => (
+      {notes.list.map((note) => (
         <div class="page-note" key={note.id}>
           <span class="page-note-title">{note.title}</span>
           <p>{note.text}</p>
@@ -33,7 +29,10 @@ export function NoteArea({ notes }) {
             type="button"
             aria-label={t('Cerrar el aviso')}
             onClick={(event) => {
-              closing.removing(index, event.currentTarget);
+              const button = event.currentTarget;
+              const all = [...button.closest('.page-notes').querySelectorAll('button')];
+              const back = cameFrom.current?.isConnected ? cameFrom.current : null;
+              focusBeforeRemoving(button, all, back);
               notes.dismiss(note.id);
             }}
           >

@@ -64,3 +64,15 @@ export function hideOthers(element, spared = []) {
     }
   };
 }
+
+// Before a list's item goes (a routine's "Eliminar", a note's ×), from the
+// click on its `control`: when that control has the focus, the same control of
+// the next item takes it, else of the one before, else `fallback` (an element,
+// or null). The focus stays where the keys still work (in the dialog, where
+// Escape closes it) instead of falling to the page. `controls` are the list's
+// such controls, in order.
+export function focusBeforeRemoving(control, controls, fallback) {
+  if (document.activeElement !== control) return;
+  const at = controls.indexOf(control);
+  (controls[at + 1] ?? controls[at - 1] ?? fallback)?.focus();
+}

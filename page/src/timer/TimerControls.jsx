@@ -1,5 +1,4 @@
 import { TimeDisplay } from './TimeDisplay.jsx';
-import { useFocusStaysInGroup } from '../shell/focus.js';
 import { t } from '../i18n.js';
 
 // The first timer button's text for the timer's caption ("Play" or "Pause",
@@ -34,8 +33,6 @@ export function TimerControls({
 }) {
   const enabled = timer.buttonsEnabled(entryCount);
   const moves = movesEnabled(timer);
-  // At the run's end the focus on a button then disabled stays in the group.
-  const buttons = useFocusStaysInGroup();
   const cycleValue = timer.cycleFieldValue;
   return (
     <>
@@ -70,7 +67,7 @@ export function TimerControls({
             {t('Cuenta regresiva')}
           </label>
         </div>
-        <div class="setbuttons" {...buttons}>
+        <div class="setbuttons">
           <button
             type="button"
             id="btn-play"
