@@ -15,6 +15,7 @@
 #include "storage/routines_file.hpp"
 #include "storage/training_log.hpp"
 #include "support/base64url.hpp"
+#include "support/secret_string.hpp"
 
 namespace corvane::bridge {
 
@@ -201,7 +202,9 @@ Outcome login(const Call& call, const AppHandle& app) {
     auto token =
         signin::login_spotify(*client_id, signin::Hooks{.open_url = app.open_uri, .cancel = attempt->signal()});
     if (!token) return std::unexpected(token.error());
-    auto result = kept_sign_in().keep(ticket, *client_id, *token, attempt->signal().get());
+    // The token result holds the refresh token until it is kept: wiped when it goes.
+    const support::SecretString answer(std::move(*token));
+    auto result = kept_sign_in().keep(ticket, *client_id, answer.value(), attempt->signal().get());
     if (!result) return std::unexpected(result.error());
     return Json(std::move(*result));
   }};

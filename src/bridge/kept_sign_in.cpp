@@ -31,37 +31,31 @@ void add_set_aside(OrderedJson& result, const keyring::RefreshTokenStore& store)
 KeptSignIn::KeptSignIn(KeptSignInSettings settings) : settings_(std::move(settings)) {}
 
 KeptSignIn::Ticket KeptSignIn::begin_decision() {
-  const std::lock_guard lock(tickets_);
-  ++changes_;
-  return ++decisions_;
+  const std::lock_guard lock(model_);
+  return decisions_.begin_decision();
 }
 
-KeptSignIn::Ticket KeptSignIn::begin_refresh() {
-  const std::lock_guard lock(tickets_);
-  return changes_;
-}
-
-// Writes go one at a time under `writes_`, which may be held through a
-// keyring call; the tickets have their own short lock, so that taking one on
-// the main thread never waits for the keyring.
-bool KeptSignIn::write_as_decision(Ticket ticket, const std::function<void()>& write) {
-  const std::lock_guard serial(writes_);
+// The store's turn may be held through a keyring call; the model has its own
+// short lock, so that taking a ticket on the main thread never waits for the
+// keyring.
+bool KeptSignIn::write_as_decision(Ticket ticket, const std::function<bool()>& write) {
+  const std::lock_guard turn(store_turn_);
   {
-    const std::lock_guard lock(tickets_);
-    if (written_ > ticket) return false;
+    const std::lock_guard lock(model_);
+    if (!decisions_.decision_may_write(ticket)) return false;
   }
-  write();
-  const std::lock_guard lock(tickets_);
-  written_ = std::max(written_, ticket);
-  ++changes_;
+  if (write()) {
+    const std::lock_guard lock(model_);
+    decisions_.decision_wrote(ticket);
+  }
   return true;
 }
 
-bool KeptSignIn::write_as_refresh(Ticket ticket, const std::function<void()>& write) {
-  const std::lock_guard serial(writes_);
+bool KeptSignIn::write_as_refresh(KeptDecisions::Reading reading, const std::function<void()>& write) {
+  const std::lock_guard turn(store_turn_);
   {
-    const std::lock_guard lock(tickets_);
-    if (changes_ != ticket) return false;
+    const std::lock_guard lock(model_);
+    if (!decisions_.refresh_may_write(reading)) return false;
   }
   write();
   return true;
@@ -94,8 +88,10 @@ std::expected<std::string, std::string> KeptSignIn::keep(Ticket ticket, const st
   const std::int64_t consented_at = now_ms();
   auto kept_store = store(cancel);
   std::expected<keyring::Backend, std::string> stored = std::unexpected(std::string());
-  const bool applied =
-      write_as_decision(ticket, [&] { stored = kept_store.keep(client_id, refresh.value(), consented_at); });
+  const bool applied = write_as_decision(ticket, [&] {
+    stored = kept_store.keep(client_id, refresh.value(), consented_at);
+    return stored.has_value();
+  });
   // The page no longer waits for a sign-in it cancelled.
   if (cancel != nullptr && cancel->cancelled()) return std::unexpected(std::string(signin::kCancelled));
   if (applied && stored) {
@@ -108,9 +104,19 @@ std::expected<std::string, std::string> KeptSignIn::keep(Ticket ticket, const st
   return parsed.dump();
 }
 
-Result KeptSignIn::refresh(Ticket ticket, const std::string& client_id, const signin::CancelSignal* cancel) {
+Result KeptSignIn::refresh(const std::string& client_id, const signin::CancelSignal* cancel) {
   auto kept_store = store(cancel);
-  auto found = kept_store.find(client_id);
+  // What this refresh carries on: the kept token as the decisions left it.
+  KeptDecisions::Reading reading;
+  std::expected<std::optional<keyring::KeptToken>, std::string> found = std::nullopt;
+  {
+    const std::lock_guard turn(store_turn_);
+    {
+      const std::lock_guard lock(model_);
+      reading = decisions_.read();
+    }
+    found = kept_store.find(client_id);
+  }
   if (!found) return std::unexpected(found.error());
   std::optional<keyring::KeptToken>& kept_token = *found;
   if (!kept_token) {
@@ -123,10 +129,14 @@ Result KeptSignIn::refresh(Ticket ticket, const std::string& client_id, const si
   const keyring::KeptToken kept = std::move(*kept_token);
 
   auto token = signin::refresh_access_token(client_id, kept.refresh_token.value(), settings_.flow(), cancel);
+  // What the answer changes is written even when the window closes meanwhile
+  // (its keyring call is not given up; the closing window bounds how long it
+  // waits): a rotated token is the only one that still works.
+  auto write_store = store(nullptr);
   if (!token) {
     // A grant the accounts service has ended cannot be used again.
     if (token.error() == signin::kSignInExpired) {
-      write_as_refresh(ticket, [&] { (void)kept_store.forget_all(); });
+      write_as_refresh(reading, [&] { (void)write_store.forget_all(); });
     }
     return std::unexpected(token.error());
   }
@@ -136,8 +146,8 @@ Result KeptSignIn::refresh(Ticket ticket, const std::string& client_id, const si
     // with the consent it still stands on.
     const SecretString rotated(std::move(*fresh));
     fresh.reset();
-    write_as_refresh(ticket, [&] {
-      if (auto stored = kept_store.keep(client_id, rotated.value(), kept.consented_at); !stored) {
+    write_as_refresh(reading, [&] {
+      if (auto stored = write_store.keep(client_id, rotated.value(), kept.consented_at); !stored) {
         say_not_kept(stored.error());
         not_kept = stored.error();
       }
@@ -150,13 +160,17 @@ Result KeptSignIn::refresh(Ticket ticket, const std::string& client_id, const si
   if (kept.consented_at) result["consented_at"] = *kept.consented_at;
   if (not_kept) result["keep_error"] = *not_kept;
   add_set_aside(result, kept_store);
+  add_set_aside(result, write_store);
   return Json(result.dump());
 }
 
 Result KeptSignIn::forget(Ticket ticket, const signin::CancelSignal* cancel) {
   auto kept_store = store(cancel);
   std::expected<void, std::string> forgotten;
-  write_as_decision(ticket, [&] { forgotten = kept_store.forget_all(); });
+  write_as_decision(ticket, [&] {
+    forgotten = kept_store.forget_all();
+    return forgotten.has_value();
+  });
   if (!forgotten) return std::unexpected(forgotten.error());
   return Json(nullptr);
 }
@@ -168,14 +182,13 @@ KeptSignIn& kept_sign_in() {
 }
 
 Outcome refresh_spotify(const Call& call) {
-  // Registered and ordered here, on the main thread; only the application's
-  // closing cancels a refresh (its request and its keyring calls).
+  // Registered here, on the main thread; only the application's closing
+  // cancels a refresh (its reading of the kept token and its request).
   auto attempt = std::make_shared<signin::ActiveAttempt>(signin::AttemptKind::Background);
-  const auto ticket = kept_sign_in().begin_refresh();
-  return Deferred{[call, attempt, ticket]() -> Result {
+  return Deferred{[call, attempt]() -> Result {
     auto client_id = string_argument(call, "clientId");
     if (!client_id) return std::unexpected(client_id.error());
-    return kept_sign_in().refresh(ticket, *client_id, attempt->signal().get());
+    return kept_sign_in().refresh(*client_id, attempt->signal().get());
   }};
 }
 

@@ -35,21 +35,51 @@ struct KeptSignInSettings {
   std::function<std::int64_t()> now_ms;  // empty: the system clock
 };
 
-// What is kept is decided by the newest sign-in or sign-out alone. Each one
-// takes a ticket when it starts; its write is applied unless a newer one's
-// write already was. A refresh takes a ticket too, and its result (a rotated
-// token kept, an ended grant forgotten) is applied only if no sign-in or
-// sign-out started or wrote meanwhile. Writes to the store happen one at a time.
-class KeptSignIn {
+// Who decides what is kept, as one model to check against its rule: only the
+// newest sign-in or sign-out that wrote decides. Sign-ins and sign-outs are
+// decisions, numbered in the order the page asked for them; a refresh only
+// carries on the decision whose token it read.
+//  - A decision writes unless a newer decision has written already.
+//  - A refresh writes (its rotated token, or forgetting a grant that ended)
+//    unless a decision has written since it read the kept token.
+// A decision that never writes (cancelled, failed, refused by the store)
+// decides nothing, so it cannot make a refresh drop a rotated token. Not
+// synchronised: KeptSignIn holds its lock around every use.
+class KeptDecisions {
  public:
   using Ticket = std::uint64_t;
+  // What a refresh saw when it read the kept token.
+  struct Reading {
+    std::uint64_t writes = 0;
+  };
+
+  Ticket begin_decision() { return ++decisions_; }
+  Reading read() const { return Reading{writes_}; }
+  bool decision_may_write(Ticket ticket) const { return newest_written_ < ticket; }
+  void decision_wrote(Ticket ticket) {
+    newest_written_ = ticket;
+    ++writes_;
+  }
+  bool refresh_may_write(Reading reading) const { return writes_ == reading.writes; }
+
+ private:
+  Ticket decisions_ = 0;       // tickets handed out
+  Ticket newest_written_ = 0;  // the newest decision that wrote
+  std::uint64_t writes_ = 0;   // decisions that wrote
+};
+
+// The kept sign-in's commands on the model above. Reads and writes of the
+// store happen one at a time; a refresh's read and its write each take that
+// turn, with the accounts service's request between them.
+class KeptSignIn {
+ public:
+  using Ticket = KeptDecisions::Ticket;
 
   explicit KeptSignIn(KeptSignInSettings settings = {});
 
-  // Taken on the main thread when the command arrives, so that tickets follow
-  // the order in which the page asked.
+  // Taken on the main thread when the command arrives, so that decisions
+  // follow the order in which the page asked.
   Ticket begin_decision();
-  Ticket begin_refresh();
 
   // After a successful sign-in: keeps the token result's refresh token, if it
   // has one, and gives the token result the page gets: the same text without
@@ -59,7 +89,10 @@ class KeptSignIn {
                                                const std::string& token_result, const signin::CancelSignal* cancel);
 
   // A new token result from the kept refresh token, without `refresh_token`.
-  Result refresh(Ticket ticket, const std::string& client_id, const signin::CancelSignal* cancel);
+  // `cancel` gives up the reading and the request; a rotated token that came
+  // back is kept all the same (the old one no longer works), also while the
+  // window closes.
+  Result refresh(const std::string& client_id, const signin::CancelSignal* cancel);
 
   // Removes every kept refresh token.
   Result forget(Ticket ticket, const signin::CancelSignal* cancel);
@@ -67,16 +100,16 @@ class KeptSignIn {
  private:
   keyring::RefreshTokenStore store(const signin::CancelSignal* cancel) const;
   std::int64_t now_ms() const;
-  // Run `write`, one at a time, when the ticket still may write.
-  bool write_as_decision(Ticket ticket, const std::function<void()>& write);
-  bool write_as_refresh(Ticket ticket, const std::function<void()>& write);
+  // Runs `write` as the decision's, when the model lets it; `write` answers
+  // whether it changed the store. Answers whether it ran.
+  bool write_as_decision(Ticket ticket, const std::function<bool()>& write);
+  // Runs `write` for a refresh that read at `reading`, when the model lets it.
+  bool write_as_refresh(KeptDecisions::Reading reading, const std::function<void()>& write);
 
   KeptSignInSettings settings_;
-  std::mutex writes_;     // one write to the store at a time
-  std::mutex tickets_;    // the three counters below
-  Ticket decisions_ = 0;  // tickets handed to sign-ins and sign-outs
-  Ticket written_ = 0;    // the newest decision whose write was applied
-  Ticket changes_ = 0;    // counts decisions started and written; a refresh's ticket
+  std::mutex store_turn_;  // one read or write of the store at a time, held through a keyring call
+  std::mutex model_;       // the model, never held through a keyring call
+  KeptDecisions decisions_;
 };
 
 // The one the commands use.

@@ -165,17 +165,16 @@ std::string to_lower_text(std::string_view text) {
   return out;
 }
 
-std::optional<TokenResponse> read_token_object(const std::string& body) {
-  const auto object = parse_object(body, {"access_token", "token_type", "expires_in", "refresh_token", "scope"});
-  if (!object) return std::nullopt;
+// The members of a token answer; nothing when one is missing or of another type.
+std::optional<TokenResponse> read_token_members(const json& object) {
   TokenResponse token;
-  const auto access = object->find("access_token");
-  const auto type = object->find("token_type");
-  if (access == object->end() || !access->is_string()) return std::nullopt;
-  if (type == object->end() || !type->is_string()) return std::nullopt;
+  const auto access = object.find("access_token");
+  const auto type = object.find("token_type");
+  if (access == object.end() || !access->is_string()) return std::nullopt;
+  if (type == object.end() || !type->is_string()) return std::nullopt;
   token.access_token = access->get<std::string>();
   token.token_type = to_lower_text(type->get_ref<const std::string&>());
-  if (const auto expires = object->find("expires_in"); expires != object->end() && !expires->is_null()) {
+  if (const auto expires = object.find("expires_in"); expires != object.end() && !expires->is_null()) {
     if (expires->is_number_unsigned()) {
       token.expires_in = expires->get<std::uint64_t>();
     } else if (expires->is_number_integer() && expires->get<std::int64_t>() >= 0) {
@@ -184,8 +183,21 @@ std::optional<TokenResponse> read_token_object(const std::string& body) {
       return std::nullopt;
     }
   }
-  if (!read_optional_string(*object, "refresh_token", token.refresh_token)) return std::nullopt;
-  if (!read_optional_string(*object, "scope", token.scope)) return std::nullopt;
+  std::optional<std::string> refresh;
+  const bool refresh_read = read_optional_string(object, "refresh_token", refresh);
+  if (refresh) token.refresh_token.emplace(std::move(*refresh));
+  if (!refresh_read || !read_optional_string(object, "scope", token.scope)) return std::nullopt;
+  return token;
+}
+
+std::optional<TokenResponse> read_token_object(const std::string& body) {
+  auto object = parse_object(body, {"access_token", "token_type", "expires_in", "refresh_token", "scope"});
+  if (!object) return std::nullopt;
+  auto token = read_token_members(*object);
+  // The parsed answer's copy of the refresh token goes wiped.
+  if (const auto member = object->find("refresh_token"); member != object->end()) {
+    if (auto* text = member->get_ptr<json::string_t*>()) support::wipe_secret(*text);
+  }
   return token;
 }
 
@@ -295,13 +307,18 @@ std::expected<std::string, std::string> write_token_result(const TokenResponse& 
   result["access_token"] = token.access_token;
   result["token_type"] = token.token_type;
   if (token.expires_in) result["expires_in"] = *token.expires_in;
-  if (token.refresh_token) result["refresh_token"] = *token.refresh_token;
+  if (token.refresh_token) result["refresh_token"] = token.refresh_token->value();
   if (token.scope) result["scope"] = *token.scope;
+  std::expected<std::string, std::string> text;
   try {
-    return result.dump();
+    text = result.dump();
   } catch (const nlohmann::ordered_json::exception& error) {
-    return std::unexpected(std::string(error.what()));
+    text = std::unexpected(std::string(error.what()));
   }
+  if (auto member = result.find("refresh_token"); member != result.end()) {
+    support::wipe_secret(member->get_ref<std::string&>());
+  }
+  return text;
 }
 
 }  // namespace corvane::signin

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/secret_string.hpp"
+
 namespace corvane::signin {
 
 using namespace std::chrono_literals;
@@ -39,18 +41,21 @@ struct TokenResponse {
   std::string access_token;
   std::string token_type;  // lower case
   std::optional<std::uint64_t> expires_in;
-  std::optional<std::string> refresh_token;
+  std::optional<support::SecretString> refresh_token;  // wiped when it goes
   std::optional<std::string> scope;
 };
 
 // Reads the token endpoint's answer: a token on status 200, otherwise the
-// error text that says what kind of answer came back.
+// error text that says what kind of answer came back. The copies of the
+// refresh token made while reading are wiped.
 std::expected<TokenResponse, std::string> read_token_answer(const HttpAnswer& answer);
 
 // The compact JSON token result, members in a fixed order, absent ones left
 // out. Quotation mark, backslash and U+0000 to U+001F are escaped; all other
 // characters are written as they are, in UTF-8. Fails (with the JSON writer's
 // description) only for text that is not UTF-8, which the reader never gives.
+// The text holds the refresh token when the token has one: the caller wipes
+// it (support::SecretString); the writer's own copy is wiped.
 std::expected<std::string, std::string> write_token_result(const TokenResponse& token);
 
 }  // namespace corvane::signin

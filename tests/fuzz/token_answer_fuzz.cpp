@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected["access_token"] = token->access_token;
   expected["token_type"] = token->token_type;
   if (token->expires_in) expected["expires_in"] = *token->expires_in;
-  if (token->refresh_token) expected["refresh_token"] = *token->refresh_token;
+  if (token->refresh_token) expected["refresh_token"] = token->refresh_token->value();
   if (token->scope) expected["scope"] = *token->scope;
   check(*result == expected.dump(), "the token result is the library's compact JSON of the same members");
   return 0;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <ranges>
 #include <string>
@@ -270,6 +271,61 @@ TEST(RefreshTokenFile, AFileThatCannotBeReadIsLeftAsItIs) {
   }
 }
 
+// The rule "only the newest sign-in or sign-out that wrote decides", step by
+// step over interleavings of sign-ins (L1, L2: each keeps its own token), a
+// sign-out (O: keeps nothing) and refreshes (R: reads the kept token, then
+// keeps it rotated, marked ', or forgets it when the grant ended). "fails" is
+// a decision whose store call failed or that never got to write.
+TEST(KeptDecisions, OnlyTheNewestSignInOrSignOutThatWroteDecides) {
+  struct Case {
+    std::vector<std::string> steps;
+    std::string kept;  // what the store holds afterwards; "T" before the first step
+  };
+  const std::vector<Case> cases = {
+      {{"R reads", "R rotates"}, "T'"},
+      {{"R reads", "R forgets"}, ""},
+      {{"R reads", "L1 begins", "L1 fails", "R rotates"}, "T'"},
+      {{"L1 begins", "R reads", "L1 fails", "R rotates"}, "T'"},
+      {{"R reads", "L1 begins", "L1 writes", "R rotates"}, "L1"},
+      {{"L1 begins", "R reads", "L1 writes", "R rotates"}, "L1"},
+      {{"L1 begins", "L1 writes", "R reads", "R rotates"}, "L1'"},
+      {{"R reads", "O begins", "O writes", "R rotates"}, ""},
+      {{"R reads", "L1 begins", "L1 writes", "R forgets"}, "L1"},
+      {{"O begins", "L1 begins", "L1 writes", "O writes"}, "L1"},
+      {{"L1 begins", "L2 begins", "L2 writes", "L1 writes"}, "L2"},
+      {{"L1 begins", "L2 begins", "L2 fails", "L1 writes"}, "L1"},
+      {{"L1 begins", "L2 begins", "L1 writes", "L2 writes"}, "L2"},
+      {{"L1 begins", "O begins", "O writes", "R reads", "L1 writes", "R rotates"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::string trace;
+    for (const auto& step : c.steps) trace += step + "; ";
+    bridge::KeptDecisions model;
+    std::string kept = "T";
+    std::map<std::string, bridge::KeptDecisions::Ticket> tickets;
+    bridge::KeptDecisions::Reading reading;
+    std::string read;
+    for (const auto& step : c.steps) {
+      const std::string who = step.substr(0, step.find(' '));
+      const std::string what = step.substr(step.find(' ') + 1);
+      if (what == "begins") {
+        tickets[who] = model.begin_decision();
+      } else if (what == "writes" && model.decision_may_write(tickets.at(who))) {
+        kept = who == "O" ? "" : who;
+        model.decision_wrote(tickets.at(who));
+      } else if (what == "reads") {
+        reading = model.read();
+        read = kept;
+      } else if (what == "rotates" && model.refresh_may_write(reading) && !read.empty()) {
+        kept = read + "'";
+      } else if (what == "forgets" && model.refresh_may_write(reading)) {
+        kept = "";
+      }
+    }
+    EXPECT_EQ(kept, c.kept) << trace;
+  }
+}
+
 // The commands' side: sign-ins, refreshes and sign-outs racing on real threads,
 // against the fake accounts service and the file store of a private folder.
 class KeptSignInOrder : public ::testing::Test {
@@ -327,7 +383,7 @@ TEST_F(KeptSignInOrder, ARefreshKeepsTheRotatedTokenOnTheOldConsent) {
   ASSERT_NE(sign_in("R1").find("consented_at"), std::string::npos);
   accounts_->set_token_reply(
       {200, kJsonType, R"({"access_token":"A2","token_type":"Bearer","expires_in":3600,"refresh_token":"R2"})"});
-  auto refreshed = kept_->refresh(kept_->begin_refresh(), "c", nullptr);
+  auto refreshed = kept_->refresh("c", nullptr);
   ASSERT_TRUE(refreshed) << refreshed.error();
   EXPECT_EQ(*refreshed,
             R"({"access_token":"A2","token_type":"bearer","expires_in":3600,"consented_at":1700000000000})");
@@ -342,8 +398,7 @@ TEST_F(KeptSignInOrder, ASignOutDuringARefreshSticks) {
   sign_in("R1");
   auto release = hold_reply(
       {200, kJsonType, R"({"access_token":"A2","token_type":"Bearer","expires_in":3600,"refresh_token":"R2"})"});
-  const auto ticket = kept_->begin_refresh();
-  std::thread refresh([&] { (void)kept_->refresh(ticket, "c", nullptr); });
+  std::thread refresh([&] { (void)kept_->refresh("c", nullptr); });
   wait_for_token_request(1);
 
   auto forgotten = kept_->forget(kept_->begin_decision(), nullptr);
@@ -354,15 +409,29 @@ TEST_F(KeptSignInOrder, ASignOutDuringARefreshSticks) {
   EXPECT_EQ(kept(), "");
 }
 
+// A sign-in that starts while a refresh is out and then never writes (the
+// person cancels it, the browser fails) decides nothing: the token the refresh
+// brings back is the only one that still works, and it is kept.
+TEST_F(KeptSignInOrder, ASignInThatNeverWroteLeavesTheRefreshItsRotatedToken) {
+  sign_in("R1");
+  auto release = hold_reply(
+      {200, kJsonType, R"({"access_token":"A2","token_type":"Bearer","expires_in":3600,"refresh_token":"R2"})"});
+  std::thread refresh([&] { (void)kept_->refresh("c", nullptr); });
+  wait_for_token_request(1);
+  (void)kept_->begin_decision();  // the sign-in's command arrives, and is then cancelled
+  release.set_value();
+  refresh.join();
+  EXPECT_EQ(kept(), "R2");
+}
+
 // A refresh of the old token answered `invalid_grant` after a newer sign-in
 // kept its token: the newer token stays.
 TEST_F(KeptSignInOrder, AStaleEndedGrantDoesNotForgetANewerSignIn) {
   sign_in("R1");
   auto release = hold_reply({400, kJsonType, R"({"error":"invalid_grant"})"});
-  const auto ticket = kept_->begin_refresh();
   std::string answer;
   std::thread refresh([&] {
-    auto result = kept_->refresh(ticket, "c", nullptr);
+    auto result = kept_->refresh("c", nullptr);
     answer = result ? "ok" : result.error();
   });
   wait_for_token_request(1);
@@ -375,7 +444,7 @@ TEST_F(KeptSignInOrder, AStaleEndedGrantDoesNotForgetANewerSignIn) {
 
   // With nothing newer in between, an ended grant is forgotten as before.
   accounts_->set_token_reply({400, kJsonType, R"({"error":"invalid_grant"})"});
-  auto ended = kept_->refresh(kept_->begin_refresh(), "c", nullptr);
+  auto ended = kept_->refresh("c", nullptr);
   EXPECT_EQ(ended ? "ok" : ended.error(), "Sign-in expired");
   EXPECT_EQ(kept(), "");
 }
@@ -410,7 +479,7 @@ TEST_F(KeptSignInOrder, WhatCouldNotBeKeptOrWasSetAsideIsSaidInTheAnswer) {
   // A damaged file met by a refresh: its error names the file and the copy.
   const fs::path file = dir_.path() / "spotify-sign-in.json";
   std::ofstream(file) << "{\"c\": ";
-  auto refreshed = kept_->refresh(kept_->begin_refresh(), "c", nullptr);
+  auto refreshed = kept_->refresh("c", nullptr);
   ASSERT_FALSE(refreshed);
   const std::string prefix(bridge::kKeptSignInSetAside);
   ASSERT_TRUE(refreshed.error().starts_with(prefix)) << refreshed.error();

@@ -1,6 +1,7 @@
 // Reading the token endpoint's answer and writing the token result.
 #include <gtest/gtest.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "signin/token.hpp"
@@ -98,6 +99,30 @@ TEST(TokenAnswer, EachKindOfAnswerGivesItsResultOrText) {
   }
 }
 
+// The sign-in's token answer keeps the refresh token as the refresh and the
+// store keep theirs: in a secret that is wiped when it goes (or is moved
+// from), never in a plain string left in freed memory.
+TEST(TokenAnswer, TheRefreshTokenIsKeptAsASecret) {
+  static_assert(std::is_same_v<decltype(TokenResponse::refresh_token), std::optional<support::SecretString>>);
+  auto token = read_token_answer(HttpAnswer{
+      200, std::string(kJson), R"({"access_token":"A","token_type":"Bearer","refresh_token":"RT-0123456789abcdef"})"});
+  if (!token) {
+    ADD_FAILURE() << token.error();
+    return;
+  }
+  std::optional<support::SecretString>& refresh = token->refresh_token;
+  if (!refresh) {
+    ADD_FAILURE() << "no refresh token read";
+    return;
+  }
+  EXPECT_EQ(refresh->value(), "RT-0123456789abcdef");
+  EXPECT_EQ(write_token_result(*token).value(),
+            R"({"access_token":"A","token_type":"bearer","refresh_token":"RT-0123456789abcdef"})");
+  const support::SecretString taken(std::move(*refresh));
+  EXPECT_EQ(taken.value(), "RT-0123456789abcdef");
+  EXPECT_TRUE(refresh->value().empty());
+}
+
 TEST(TokenResult, EscapesOnlyQuotesBackslashesAndControls) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"plain", "\"plain\""},
@@ -107,7 +132,7 @@ TEST(TokenResult, EscapesOnlyQuotesBackslashesAndControls) {
       {"\x7F \xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80", "\"\x7F \xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80\""},
   };
   for (const auto& [text, written] : cases) {
-    TokenResponse token{text, "bearer", std::nullopt, text, std::nullopt};
+    TokenResponse token{text, "bearer", std::nullopt, support::SecretString(text), std::nullopt};
     EXPECT_EQ(write_token_result(token),
               "{\"access_token\":" + written + ",\"token_type\":\"bearer\",\"refresh_token\":" + written + "}");
   }
