@@ -23,6 +23,7 @@ test_packages+=(at-spi2-core python3-pyatspi)
 test_packages+=(xdg-desktop-portal weston)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
+test_packages+=(mpv mpv-mpris sox)  # a real MPRIS player, and a tone for it, for the music players test
 # Native format and static analysis, pinned to one LLVM release so results don't drift.
 test_packages+=(clang-format-19 clang-tidy-19)
 [ "$want_tests" = yes ] && packages+=("${test_packages[@]}")
