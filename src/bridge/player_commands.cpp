@@ -33,6 +33,7 @@ std::expected<PlayerRequest, std::string> command_request(const Call& call, std:
 
 // Exactly one of volume, shuffle and positionUs.
 std::expected<PlayerRequest, std::string> set_request(const Call& call, std::string player) {
+  if (!call.args || !call.args->is_object()) return std::unexpected(invalid(call, "player", "expected an object"));
   const Json& args = *call.args;
   const int given = static_cast<int>(args.contains("volume")) + static_cast<int>(args.contains("shuffle")) +
                     static_cast<int>(args.contains("positionUs"));

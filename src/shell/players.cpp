@@ -40,7 +40,6 @@ constexpr guint kRequestMs = 6000;
 // What a player's answer may hold before the model bounds it further.
 constexpr gsize kLongestText = 8192;
 constexpr gsize kMostItems = 256;
-constexpr int kDeepest = 4;
 constexpr std::size_t kMostInvalidated = 32;
 constexpr const char* kClosing = "the window is closing";
 
@@ -73,10 +72,9 @@ bool live() { return client().phase == Phase::Connecting || client().phase == Ph
 
 std::int64_t now_ms() { return g_get_real_time() / 1000; }
 
-// A value from the bus as JSON: numbers, texts, lists and string-keyed maps,
-// each bounded; what a player's property cannot be is null.
-Json to_json(GVariant* value, int depth = 0) {
-  if (depth > kDeepest) return nullptr;
+// A single value from the bus as JSON (a number, a truth value or a text);
+// null for anything else.
+Json scalar_json(GVariant* value) {
   switch (g_variant_classify(value)) {
     case G_VARIANT_CLASS_BOOLEAN:
       return g_variant_get_boolean(value) != FALSE;
@@ -103,37 +101,72 @@ Json to_json(GVariant* value, int depth = 0) {
       const char* text = g_variant_get_string(value, &length);
       return std::string(text, std::min(length, kLongestText));
     }
-    case G_VARIANT_CLASS_VARIANT: {
-      GVariant* inner = g_variant_get_variant(value);
-      Json json = to_json(inner, depth + 1);
-      g_variant_unref(inner);
-      return json;
-    }
-    case G_VARIANT_CLASS_ARRAY: {
-      const gsize count = std::min(g_variant_n_children(value), kMostItems);
-      const bool map = g_variant_type_is_dict_entry(g_variant_type_element(g_variant_get_type(value))) != FALSE;
-      Json json = map ? Json::object() : Json::array();
-      for (gsize i = 0; i < count; ++i) {
-        GVariant* item = g_variant_get_child_value(value, i);
-        if (!map) {
-          json.push_back(to_json(item, depth + 1));
-        } else {
-          GVariant* key = g_variant_get_child_value(item, 0);
-          GVariant* entry = g_variant_get_child_value(item, 1);
-          if (g_variant_is_of_type(key, G_VARIANT_TYPE_STRING) != FALSE) {
-            json[g_variant_get_string(key, nullptr)] = to_json(entry, depth + 1);
-          }
-          g_variant_unref(entry);
-          g_variant_unref(key);
-        }
-        g_variant_unref(item);
-      }
-      return json;
-    }
     default:
       return nullptr;
   }
 }
+
+// `value` without the variants it may be wrapped in (a reference of its own).
+GVariant* unwrapped(GVariant* value) {
+  g_variant_ref(value);
+  while (g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT) != FALSE) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  return value;
+}
+
+// A value inside a map (a metadata entry): a single value or a list of them.
+Json leaf_json(GVariant* value) {
+  GVariant* plain = unwrapped(value);
+  Json json = nullptr;
+  if (g_variant_is_of_type(plain, G_VARIANT_TYPE_ARRAY) != FALSE) {
+    json = Json::array();
+    const gsize count = std::min(g_variant_n_children(plain), kMostItems);
+    for (gsize i = 0; i < count; ++i) {
+      GVariant* item = g_variant_get_child_value(plain, i);
+      GVariant* inner = unwrapped(item);
+      json.push_back(scalar_json(inner));
+      g_variant_unref(inner);
+      g_variant_unref(item);
+    }
+  } else {
+    json = scalar_json(plain);
+  }
+  g_variant_unref(plain);
+  return json;
+}
+
+// A string-keyed map (a{sv}) whose values `entry` converts; other keys are skipped.
+template <typename Convert>
+Json map_json(GVariant* map, Convert entry) {
+  Json json = Json::object();
+  if (g_variant_is_of_type(map, G_VARIANT_TYPE("a{s*}")) == FALSE) return json;
+  const gsize count = std::min(g_variant_n_children(map), kMostItems);
+  for (gsize i = 0; i < count; ++i) {
+    GVariant* item = g_variant_get_child_value(map, i);
+    GVariant* key = g_variant_get_child_value(item, 0);
+    GVariant* value = g_variant_get_child_value(item, 1);
+    json[g_variant_get_string(key, nullptr)] = entry(value);
+    g_variant_unref(value);
+    g_variant_unref(key);
+    g_variant_unref(item);
+  }
+  return json;
+}
+
+// A property's value: a single value, a list of them, or a map of those (Metadata).
+Json property_json(GVariant* value) {
+  GVariant* plain = unwrapped(value);
+  Json json =
+      g_variant_is_of_type(plain, G_VARIANT_TYPE("a{s*}")) != FALSE ? map_json(plain, leaf_json) : leaf_json(plain);
+  g_variant_unref(plain);
+  return json;
+}
+
+// A set of properties (a{sv}, as GetAll and PropertiesChanged give them) as a JSON object.
+Json properties_json(GVariant* properties) { return map_json(properties, property_json); }
 
 // Hands the page one event as `corvane:players`.
 void tell_page(const Json& event) {
@@ -186,7 +219,7 @@ void on_property(GObject* source, GAsyncResult* result, gpointer data) {
   if (live()) {
     GVariant* value = nullptr;
     g_variant_get(reply, "(v)", &value);
-    changed(read->owner, read->interface, Json{{read->name, to_json(value)}});
+    changed(read->owner, read->interface, Json{{read->name, property_json(value)}});
     g_variant_unref(value);
   }
   g_variant_unref(reply);
@@ -242,7 +275,7 @@ void on_all_properties(GObject* source, GAsyncResult* result, gpointer data) {
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
   if (reply != nullptr) {
     GVariant* properties = g_variant_get_child_value(reply, 0);
-    (part->root ? load.root : load.player) = to_json(properties);
+    (part->root ? load.root : load.player) = properties_json(properties);
     if (!part->root) load.player_read = true;
     g_variant_unref(properties);
     g_variant_unref(reply);
@@ -335,7 +368,7 @@ void on_properties_changed(GDBusConnection*, const char* sender, const char*, co
   GVariant* properties = nullptr;
   GVariantIter* invalidated = nullptr;
   g_variant_get(parameters, "(&s@a{sv}as)", &interface, &properties, &invalidated);
-  changed(sender, interface, to_json(properties));
+  changed(sender, interface, properties_json(properties));
   g_variant_unref(properties);
   // A property told as changed without its value is read again, for players of this list only.
   const bool known =

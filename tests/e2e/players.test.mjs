@@ -58,6 +58,7 @@ describe('the music players on the session bus', () => {
   const players = [];
   const env = () => ({ ...process.env, DBUS_SESSION_BUS_ADDRESS: bus.address, HOME: folder });
   const gdbus = async (...args) => (await run('gdbus', args, { env: env() })).stdout;
+  // The names on the bus; none while a call fails (the bus still starting).
   const names = () =>
     gdbus(
       'call',
@@ -68,7 +69,7 @@ describe('the music players on the session bus', () => {
       '/org/freedesktop/DBus',
       '--method',
       'org.freedesktop.DBus.ListNames',
-    );
+    ).catch(() => '');
   const property = (dest, name) =>
     gdbus(
       'call',

@@ -85,8 +85,8 @@ TEST(PlayerList, AnnouncesAPlayerOnlyOnceReadAndGoneOnlyWhenTold) {
 
   auto added = list.loaded(kMpv, ":1.7", root_properties(), Json{{"PlaybackStatus", "Playing"}}, 5000);
   ASSERT_TRUE(added);
-  EXPECT_EQ((*added)["type"], "added");
-  const Json& p = (*added)["player"];
+  EXPECT_EQ(added.value()["type"], "added");
+  const Json& p = added.value()["player"];
   EXPECT_EQ(p["id"], kMpv);
   EXPECT_EQ(p["identity"], "mpv Media Player");
   EXPECT_EQ(p["desktopEntry"], "mpv");
@@ -100,7 +100,7 @@ TEST(PlayerList, AnnouncesAPlayerOnlyOnceReadAndGoneOnlyWhenTold) {
 
   auto gone = list.left(kMpv);
   ASSERT_TRUE(gone);
-  EXPECT_EQ(*gone, (Json{{"type", "gone"}, {"player", {{"id", kMpv}}}}));
+  EXPECT_EQ(gone.value(), (Json{{"type", "gone"}, {"player", {{"id", kMpv}}}}));
   EXPECT_FALSE(list.left(kMpv));
 
   // Leaving before it was read: the page never hears of it, and the late reading is dropped.
@@ -228,7 +228,7 @@ TEST(PlayerMetadata, ReachesThePageBoundedAndChecked) {
     ASSERT_TRUE(list.appeared(kMpv, ":1.7"));
     auto added = list.loaded(kMpv, ":1.7", root_properties(), Json{{"Metadata", c.metadata}}, 0);
     ASSERT_TRUE(added) << c.what;
-    EXPECT_EQ((*added)["player"][c.key], c.expected) << c.what;
+    EXPECT_EQ(added.value()["player"][c.key], c.expected) << c.what;
   }
 }
 
@@ -239,16 +239,16 @@ TEST(PlayerEvents, NoTextFromAPlayerEndsTheScriptsLiteral) {
   auto added = list.loaded(kMpv, ":1.7", Json{{"Identity", hostile}},
                            Json{{"Metadata", {{"xesam:title", hostile}, {"xesam:album", "caf\xc3\xa9"}}}}, 0);
   ASSERT_TRUE(added);
-  const std::string script = player_event_script(*added);
+  const std::string script = player_event_script(added.value());
   const std::string head = "window.dispatchEvent(new CustomEvent('corvane:players',{detail:";
   const std::string tail = "}))";
   ASSERT_TRUE(script.starts_with(head));
   ASSERT_TRUE(script.ends_with(tail));
   const std::string literal = script.substr(head.size(), script.size() - head.size() - tail.size());
   for (const unsigned char c : literal) EXPECT_LT(c, 0x80) << "only ASCII: no line separators in the literal";
-  EXPECT_EQ(Json::parse(literal), *added);
-  EXPECT_EQ((*added)["player"]["title"], hostile);
-  EXPECT_EQ((*added)["player"]["identity"], hostile);
+  EXPECT_EQ(Json::parse(literal), added.value());
+  EXPECT_EQ(added.value()["player"]["title"], hostile);
+  EXPECT_EQ(added.value()["player"]["identity"], hostile);
 }
 
 TEST(PlayerCommands, DecodeTheirArguments) {
