@@ -3,6 +3,7 @@
 // the commands' arguments and refusals.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ PlayerList list_with_mpv() {
   return list;
 }
 
+// The event a step gave; null, failing the test, when it gave none.
+Json event_of(const std::optional<Json>& event) {
+  EXPECT_TRUE(event.has_value()) << "an event";
+  return event.value_or(Json());
+}
+
 TEST(PlayerNames, OnlyOtherProgramsMprisNames) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"org.mpris.MediaPlayer2.mpv", true},
@@ -83,10 +90,9 @@ TEST(PlayerList, AnnouncesAPlayerOnlyOnceReadAndGoneOnlyWhenTold) {
   // Changes before the first reading are kept, not announced.
   EXPECT_TRUE(list.changed(":1.7", kPlayerIface, Json{{"Volume", 0.25}}, 0).events.empty());
 
-  auto added = list.loaded(kMpv, ":1.7", root_properties(), Json{{"PlaybackStatus", "Playing"}}, 5000);
-  ASSERT_TRUE(added);
-  EXPECT_EQ(added.value()["type"], "added");
-  const Json& p = added.value()["player"];
+  const Json added = event_of(list.loaded(kMpv, ":1.7", root_properties(), Json{{"PlaybackStatus", "Playing"}}, 5000));
+  EXPECT_EQ(added["type"], "added");
+  const Json& p = added["player"];
   EXPECT_EQ(p["id"], kMpv);
   EXPECT_EQ(p["identity"], "mpv Media Player");
   EXPECT_EQ(p["desktopEntry"], "mpv");
@@ -98,9 +104,7 @@ TEST(PlayerList, AnnouncesAPlayerOnlyOnceReadAndGoneOnlyWhenTold) {
   EXPECT_FALSE(list.loaded(kMpv, ":1.7", root_properties(), player_properties(), 0)) << "announced once";
   EXPECT_EQ(list.snapshot().size(), 1U);
 
-  auto gone = list.left(kMpv);
-  ASSERT_TRUE(gone);
-  EXPECT_EQ(gone.value(), (Json{{"type", "gone"}, {"player", {{"id", kMpv}}}}));
+  EXPECT_EQ(event_of(list.left(kMpv)), (Json{{"type", "gone"}, {"player", {{"id", kMpv}}}}));
   EXPECT_FALSE(list.left(kMpv));
 
   // Leaving before it was read: the page never hears of it, and the late reading is dropped.
@@ -226,9 +230,8 @@ TEST(PlayerMetadata, ReachesThePageBoundedAndChecked) {
   for (const Case& c : cases) {
     PlayerList list(":1.1");
     ASSERT_TRUE(list.appeared(kMpv, ":1.7"));
-    auto added = list.loaded(kMpv, ":1.7", root_properties(), Json{{"Metadata", c.metadata}}, 0);
-    ASSERT_TRUE(added) << c.what;
-    EXPECT_EQ(added.value()["player"][c.key], c.expected) << c.what;
+    const Json added = event_of(list.loaded(kMpv, ":1.7", root_properties(), Json{{"Metadata", c.metadata}}, 0));
+    EXPECT_EQ(added["player"][c.key], c.expected) << c.what;
   }
 }
 
@@ -236,19 +239,20 @@ TEST(PlayerEvents, NoTextFromAPlayerEndsTheScriptsLiteral) {
   PlayerList list(":1.1");
   ASSERT_TRUE(list.appeared(kMpv, ":1.7"));
   const std::string hostile = "'}));alert(1);//\"</script>\u2028\xe2\x80\xa9\\";
-  auto added = list.loaded(kMpv, ":1.7", Json{{"Identity", hostile}},
-                           Json{{"Metadata", {{"xesam:title", hostile}, {"xesam:album", "caf\xc3\xa9"}}}}, 0);
-  ASSERT_TRUE(added);
-  const std::string script = player_event_script(added.value());
+  const Json added =
+      event_of(list.loaded(kMpv, ":1.7", Json{{"Identity", hostile}},
+                           Json{{"Metadata", {{"xesam:title", hostile}, {"xesam:album", "caf\xc3\xa9"}}}}, 0));
+  ASSERT_FALSE(added.is_null());
+  const std::string script = player_event_script(added);
   const std::string head = "window.dispatchEvent(new CustomEvent('corvane:players',{detail:";
   const std::string tail = "}))";
   ASSERT_TRUE(script.starts_with(head));
   ASSERT_TRUE(script.ends_with(tail));
   const std::string literal = script.substr(head.size(), script.size() - head.size() - tail.size());
   for (const unsigned char c : literal) EXPECT_LT(c, 0x80) << "only ASCII: no line separators in the literal";
-  EXPECT_EQ(Json::parse(literal), added.value());
-  EXPECT_EQ(added.value()["player"]["title"], hostile);
-  EXPECT_EQ(added.value()["player"]["identity"], hostile);
+  EXPECT_EQ(Json::parse(literal), added);
+  EXPECT_EQ(added["player"]["title"], hostile);
+  EXPECT_EQ(added["player"]["identity"], hostile);
 }
 
 TEST(PlayerCommands, DecodeTheirArguments) {
