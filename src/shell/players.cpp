@@ -259,8 +259,9 @@ void finish_load(Load& load) {
   if (!live()) return;
   if (load.player_read) {
     if (auto added = client().list.loaded(load.name, load.owner, load.root, load.player, now_ms())) tell_page(*added);
-  } else {
-    // It answered nothing a player must have: not offered.
+  } else if (const auto* player = client().list.find(load.name);
+             player != nullptr && player->owner == load.owner && !player->ready) {
+    // It answered nothing a player must have: not offered (unless it has changed hands meanwhile).
     client().list.left(load.name);
   }
   if (load.initial) {
