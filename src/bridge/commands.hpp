@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/player_request.hpp"
+
 namespace corvane::bridge {
 
 using Json = nlohmann::json;
@@ -39,6 +41,9 @@ struct AppHandle {
   // The routine's state for the desktop's media controls; answers an error
   // text, empty when taken. Main thread.
   std::function<std::string(const Json& state)> media_state;
+  // The music players on the session bus (bridge/player_commands.hpp): the
+  // answer to one request. Called from a worker thread; waits a few seconds at most.
+  std::function<std::expected<Json, std::string>(const PlayerRequest& request)> players;
 };
 
 // Work that must not run on the main thread; the shell runs it on a worker and

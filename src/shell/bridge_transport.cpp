@@ -16,6 +16,7 @@
 #include "shell/opener.hpp"
 #include "shell/page_answer.hpp"
 #include "shell/page_script.hpp"
+#include "shell/players.hpp"
 #include "shell/save_dialog.hpp"
 #include "shell/shell.hpp"
 #include "shell/sleep_watch.hpp"
@@ -83,6 +84,7 @@ bridge::AppHandle app_handle(Shell& shell) {
             return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
           },
       .media_state = set_media_state,
+      .players = [&shell](const bridge::PlayerRequest& request) { return answer_player_request(shell, request); },
   };
 }
 

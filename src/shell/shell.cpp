@@ -21,6 +21,7 @@
 #include "shell/navigation.hpp"
 #include "shell/notifications.hpp"
 #include "shell/page_reload.hpp"
+#include "shell/players.hpp"
 #include "shell/save_dialog.hpp"
 #include "shell/scheme.hpp"
 #include "shell/sleep_watch.hpp"
@@ -255,6 +256,7 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // sign-in still waiting ends and frees its port.
   transport.end_long_commands();
   stop_media_player();
+  stop_players();
   // The loop has ended: work a worker queued for it is dropped and waiting
   // workers are woken; a save dialog still open goes with the window.
   end_main_thread_work();

@@ -31,6 +31,7 @@ struct Recorder {
           media.push_back(state);
           return {};
         },
+        .players = {},
     };
   }
 };

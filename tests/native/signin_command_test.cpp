@@ -26,6 +26,7 @@ struct Browser {
         .keep_screen_awake = {},
         .save_text_as = {},
         .media_state = {},
+        .players = {},
     };
   }
 };
