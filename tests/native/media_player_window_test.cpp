@@ -155,8 +155,11 @@ bool has_owner(GDBusConnection* client, const char* name) {
 }
 
 TEST(MediaPlayerWindow, ACallAfterTheWindowIsDestroyedTouchesNeitherWindowNorView) {
+  // The child starts afresh (GTK and WebKit threads must not be forked).
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(window_destroyed_then_called(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace
