@@ -171,8 +171,9 @@ describe('a crash of the page mid-run', () => {
     const now = await webProcess(app);
     assert.ok(now && now !== crashed, 'a new process for the page');
     const at = await positionMs();
+    // (The player's position and the page's clock may differ by a tick.)
     assert.ok(
-      at >= before && at < before + 4000,
+      at >= before - 250 && at < before + 4000,
       `paused ${at} ms in, ${before} ms before the crash`,
     );
     await waitFor(
@@ -243,7 +244,14 @@ describe('a crash of the page mid-run', () => {
       );
     }
     // The message shows in a process of its own; no page, no track.
-    await waitFor(() => webProcess(app), 20000, 'the message');
+    await waitFor(
+      async () =>
+        (await texts()).some((text) =>
+          text.startsWith('La página de Corvane dejó de funcionar varias veces seguidas'),
+        ),
+      20000,
+      'the message, as a screen reader reads it',
+    );
     assert.equal(await status(), 'Stopped');
     assert.equal(await title(), null);
     assert.equal(app.exitCode, null, 'the window stays open');
