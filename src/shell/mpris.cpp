@@ -315,6 +315,16 @@ std::string set_media_state(const nlohmann::json& state) {
   return {};
 }
 
+void forget_media_state() {
+  const MediaState before = player().state;
+  MediaState gone;
+  // A track of its own: the page's last position is no seek.
+  gone.track = before.track + 1;
+  gone.given_at = g_get_monotonic_time();
+  player().state = gone;
+  announce(before, gone);
+}
+
 void stop_media_player() {
   if (player().cancellable != nullptr) {
     g_cancellable_cancel(player().cancellable);

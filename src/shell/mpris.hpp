@@ -24,6 +24,10 @@ void start_media_player(GtkWidget* window, GtkWidget* view);
 // for a state that is not an object of the expected members.
 std::string set_media_state(const nlohmann::json& state);
 
+// The page is gone (its process ended): the player says "Stopped" with no
+// track until a page gives its state again.
+void forget_media_state();
+
 // Leaves the bus (the window closed).
 void stop_media_player();
 

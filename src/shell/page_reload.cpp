@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/web_process_bus.hpp"
+
 namespace corvane::shell {
 
 namespace {
@@ -28,6 +30,8 @@ bool is_index(GFile* file) {
 gboolean reload(gpointer data) {
   auto* watch = static_cast<Watch*>(data);
   watch->pending = 0;
+  // A page whose process has ended is reloaded in a new one: it gets no session bus either.
+  WithoutSessionBusForChildren no_bus;
   webkit_web_view_reload_bypass_cache(watch->view);
   return G_SOURCE_REMOVE;
 }

@@ -26,6 +26,7 @@
 #include "shell/scheme.hpp"
 #include "shell/sleep_watch.hpp"
 #include "shell/web_process_bus.hpp"
+#include "shell/web_process_crash.hpp"
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
 #include "storage/data_folder.hpp"
@@ -206,6 +207,7 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   watch_navigation(WEBKIT_WEB_VIEW(view), context_.automation);
   limit_context_menu(WEBKIT_WEB_VIEW(view), context_.devtools);
   tell_page_about_sleep(WEBKIT_WEB_VIEW(view));
+  recover_from_web_process_crashes(WEBKIT_WEB_VIEW(view), config::kStartPage);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), config::kMainWindowTitle);

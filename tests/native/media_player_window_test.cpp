@@ -7,13 +7,16 @@
 // display are this test's alone.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "shell/mpris.hpp"
 
@@ -33,7 +36,15 @@ std::string first_line(GSubprocess* child) {
   return text;
 }
 
-GSubprocess* start(const char* const* argv) { return g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr); }
+// A helper process that ends with this one, however it ends (a failed check
+// ends it at once, a critical warning aborts it).
+GSubprocess* start(const char* const* argv) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE);
+  g_subprocess_launcher_set_child_setup(launcher, [](gpointer) { prctl(PR_SET_PDEATHSIG, SIGKILL); }, nullptr, nullptr);
+  GSubprocess* child = g_subprocess_launcher_spawnv(launcher, argv, nullptr);
+  g_object_unref(launcher);
+  return child;
+}
 
 // Runs the main context until `done` or 10 s have passed.
 template <typename Done>
@@ -88,13 +99,15 @@ bool has_owner(GDBusConnection* client, const char* name) {
 // The whole check, in the child process; ends it with status 0 when it holds,
 // else with a message on standard error and status 1.
 [[noreturn]] void window_destroyed_then_called() {
-  auto fail = [](const std::string& why) {
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::_Exit(1);
-  };
   // A bus with an empty service folder: nothing installed here can be started.
   const std::filesystem::path folder =
       std::filesystem::path(g_get_tmp_dir()) / ("corvane-player-window-" + std::to_string(getpid()));
+  auto fail = [&folder](const std::string& why) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::_Exit(1);
+  };
   std::filesystem::create_directories(folder / "services");
   const std::string config_file = (folder / "bus.conf").string();
   std::ofstream(config_file)
@@ -155,8 +168,11 @@ bool has_owner(GDBusConnection* client, const char* name) {
 }
 
 TEST(MediaPlayerWindow, ACallAfterTheWindowIsDestroyedTouchesNeitherWindowNorView) {
+  // The child starts afresh (GTK and WebKit threads must not be forked).
+  const std::string style = GTEST_FLAG_GET(death_test_style);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(window_destroyed_then_called(), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "shell/context_menu.hpp"
 #include "shell/error_number.hpp"
 #include "shell/shell.hpp"
+#include "shell/web_process_crash.hpp"
 
 namespace corvane {
 namespace {
@@ -164,6 +165,28 @@ TEST(Startup, TheSetupHookWithoutTheMainWindowGivesItsText) {
   ASSERT_FALSE(ready.has_value());
   EXPECT_EQ(ready.error(), "no se encontró la ventana 'main'");
   EXPECT_EQ(printed, "Corvane 2.2.5 is starting\n") << "the start-up line comes first";
+}
+
+// A page whose process ends again and again is reloaded at most three times
+// a minute; after that only when the oldest reload is a minute old.
+TEST(CrashReloads, AtMostThreeReloadsWithinAMinute) {
+  constexpr std::int64_t kSecond = 1'000'000;
+  struct Crash {
+    std::int64_t at_s;
+    bool reloads;
+  };
+  const std::vector<Crash> crashes = {
+      {0, true},   {1, true},  {2, true},   {3, false},  // the fourth within a minute: the window gives up
+      {59, false},                                       // still three reloads within the last minute
+      {60, true},                                        // the one at 0 s is a minute old
+      {61, true},  {62, true}, {63, false}, {200, true},
+  };
+  shell::CrashReloads reloads;
+  for (const Crash& crash : crashes) {
+    EXPECT_EQ(reloads.may_reload(crash.at_s * kSecond), crash.reloads) << "a crash at " << crash.at_s << " s";
+  }
+  EXPECT_EQ(shell::recovered_page_uri("corvane://app/index.html", 1718000000123),
+            "corvane://app/index.html#recovered=1718000000123");
 }
 
 }  // namespace

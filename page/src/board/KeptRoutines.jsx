@@ -13,7 +13,7 @@ import { MediaPlayer } from '../media/MediaPlayer.jsx';
 // `board` is the page root's: { entries, setEntries, timer, running,
 // catalogueNames, addItem(name) }; `music` and `soundtrack` are the music
 // panel and the soundtrack, null until they have come (the dialog waits for
-// them).
+// them). `onBoardRead()` is called once the kept board is on the board.
 export function KeptRoutines({
   board,
   keptRef,
@@ -24,9 +24,17 @@ export function KeptRoutines({
   tell,
   tellKept,
   media,
+  onBoardRead,
 }) {
   const { entries, setEntries, timer, running } = board;
-  const kept = useKeptRoutines({ entries, setEntries, timer, running, tell: tellKept });
+  const kept = useKeptRoutines({
+    entries,
+    setEntries,
+    timer,
+    running,
+    tell: tellKept,
+    onRead: onBoardRead,
+  });
   keptRef.current = kept;
 
   // A template from "Rutinas" replaces the board as loading a saved routine

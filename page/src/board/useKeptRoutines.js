@@ -14,8 +14,9 @@ import { createRoutineStore } from './routineStore.js';
 // The board kept across restarts, and the named routines ("Rutinas").
 // `timer` is the page's interval timer hook (cycle count and count-in switch);
 // `running` is the timer-running flag, while which the board cannot change;
-// `tell(text, { title })` shows a note (a damaged file, a failed save).
-export function useKeptRoutines({ entries, setEntries, timer, running, tell }) {
+// `tell(text, { title })` shows a note (a damaged file, a failed save);
+// `onRead()` is called once the kept board is read and applied.
+export function useKeptRoutines({ entries, setEntries, timer, running, tell, onRead }) {
   const [store] = useState(() => createRoutineStore({ invoke, tell }));
   const [routines, setRoutines] = useState([]);
   const [loaded, setLoaded] = useState(false);
@@ -40,6 +41,7 @@ export function useKeptRoutines({ entries, setEntries, timer, running, tell }) {
       const untouched = entriesRef.current === firstEntries && firstEntries.length === 0;
       if (state.board && untouched) apply(state.board);
       setLoaded(true);
+      onRead?.();
       // What the end-to-end tests wait for before they change the board.
       document.documentElement.dataset.keptBoard = 'read';
     });

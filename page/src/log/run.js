@@ -20,6 +20,18 @@ export function createRunTracker() {
   }
 
   return {
+    // What has been counted of the run so far, to carry it over a reload of
+    // the page (runRecord.js); null when no run is being followed.
+    state() {
+      return live ? { finished, cycles, activeMs, cycleMs } : null;
+    },
+
+    // Follows on from `state()` as an earlier page left it.
+    restore(state) {
+      ({ finished, cycles, activeMs, cycleMs } = state);
+      live = true;
+    },
+
     // Play from a stopped timer: a new run.
     start() {
       finished = 0;

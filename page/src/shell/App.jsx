@@ -217,15 +217,45 @@ export function App() {
   const [gymOpen, setGymOpen] = useGymView();
 
   // A run that ended or was reset goes to the training log under the name of
-  // the saved routine the board matches, if any.
-  function recordRun(summary) {
+  // the saved routine the board (or the given `board`) matches, if any.
+  function recordRun(summary, board = undefined) {
     if (!summary) return;
     const routine = run().routineNameFor(
       kept()?.routines ?? [],
-      run().snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
+      board ?? run().snapshot(droppedItems, timer.timer.cycleCount, timer.timer.countIn),
     );
     trainingLog.record({ ...summary, routine }).catch(() => {});
   }
+
+  // Once the kept board is on the board and the timer's engine has come, a
+  // run an earlier load of the page kept is put back (timer/runRecord.js),
+  // and from then on the record of this page's runs is kept.
+  const [boardRead, setBoardRead] = useState(false);
+  const latestEntries = useRef(droppedItems);
+  latestEntries.current = droppedItems;
+  useEffect(() => {
+    if (!boardRead) return undefined;
+    let stop = null;
+    let live = true;
+    timer.owner.ready.then((engine) => {
+      if (!live) return;
+      stop = run().keepRun({
+        timer: engine,
+        getEntries: () => latestEntries.current,
+        tracker,
+        recordRun,
+        notes,
+        storage: window.sessionStorage,
+        location: window.location,
+        history: window.history,
+      });
+    });
+    return () => {
+      live = false;
+      stop?.();
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, when the kept board is read
+  }, [boardRead]);
 
   function refreshWindowSize() {
     invoke('get_window_size')
@@ -410,6 +440,7 @@ export function App() {
           tell={tell}
           tellKept={tellKept}
           media={earlyMedia}
+          onBoardRead={() => setBoardRead(true)}
         />
         <TrainingLogBlock
           log={trainingLog}

@@ -9,3 +9,5 @@ export { createCoach } from '../coach/coach.js';
 export { pressAnnouncement, tickAnnouncement } from './runTexts.js';
 export { createRunTracker, routineNameFor } from '../log/run.js';
 export { snapshot } from '../board/routines.js';
+// A run carried over a reload of the page (after its process ended).
+export { keepRun } from './runRecord.js';

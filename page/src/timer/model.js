@@ -183,6 +183,38 @@ export class IntervalTimer {
     this.ticking = true;
   }
 
+  // Puts back, paused, a run that a page loaded again had kept (runRecord.js):
+  // `cyclesLeft` (the cycle it was in), the entry `index`, when it started
+  // (`startMs`) and what +30 s or Next changed (`extraMs`), and the time into
+  // the cycle (`atMs`), all as this model had them. Only a stopped timer takes
+  // it; answers whether it did.
+  restorePaused({ cyclesLeft, index, startMs, extraMs, atMs }, entries) {
+    const whole = (n, max) => Number.isInteger(n) && n >= 0 && n <= max;
+    const valid =
+      this.phase === 'idle' &&
+      whole(cyclesLeft, this.cycleCount ?? 0) &&
+      cyclesLeft > 0 &&
+      whole(index, entries.length) &&
+      [startMs, extraMs, atMs].every(Number.isFinite) &&
+      startMs >= 0 &&
+      atMs >= startMs;
+    if (!valid) return false;
+    this.stopwatch.clear();
+    this.stopwatch.start(atMs);
+    this.stopwatch.pause();
+    this.phase = 'paused';
+    this.caption = 'Play';
+    this.cyclesLeft = cyclesLeft;
+    this.index = index;
+    this.startMs = startMs;
+    this.extraMs = extraMs;
+    this.skipped = false;
+    this.lastBeepMs = atMs; // the count-in beeps before the pause are not given again
+    this.ticking = true;
+    this.display = displayText(atMs);
+    return true;
+  }
+
   // Pauses a running routine at the clock time `at` (not later than now), as
   // the Pause button would have then: for a machine that went to sleep, so
   // the sleep is not counted. Answers whether it paused.

@@ -304,6 +304,22 @@ export function createRoutineTimer({
       }
     },
 
+    // A run a page loaded again had kept (runRecord.js), put back paused
+    // where it was (IntervalTimer.restorePaused); announced like a press.
+    // Answers whether the timer took it.
+    restorePaused(spot) {
+      if (!model.restorePaused(spot, getEntries())) return false;
+      routineChanged(true);
+      runner.reschedule();
+      replanSound();
+      display.set(model.display);
+      showTitle();
+      followRun();
+      announce();
+      page.later(() => arrangeSound());
+      return true;
+    },
+
     prepareSound: () => sound.prepare(),
     dispose() {
       unsubscribeVoice?.();

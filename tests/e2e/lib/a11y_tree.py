@@ -4,7 +4,7 @@
   a11y_tree.py tree APP      prints one JSON document: every object of the
                              application named APP, depth first, as
                              {"depth", "role", "name", "description", "states", "attributes",
-                             "locale"}
+                             "locale"}, and "text" for those without children
   a11y_tree.py listen APP    prints "ready", then one JSON line per text or
                              children change and announcement event from APP:
                              {"type", "role", "name", "text", "live"}; "live" is the
@@ -60,6 +60,8 @@ def walk(node, depth, out):
     try:
         out.append(describe(node, depth))
         count = node.childCount
+        if count == 0:  # the words are in the leaves
+            out[-1]["text"] = text_of(node)
     except Exception:
         return
     for i in range(count):
