@@ -7,6 +7,7 @@
 
 #include "app/config.hpp"
 #include "shell/shell.hpp"
+#include "speech/speech.hpp"
 
 namespace corvane::app {
 
@@ -64,6 +65,8 @@ std::expected<void, std::string> set_up_main_window(shell::Shell& shell) {
 }
 
 int run() {
+  // Before any thread starts: the speech engine's start-up sets the locale.
+  speech::start_engine();
   const auto context = build_context_on_big_stack(build_context);
   if (!context) return report(context.error());
   shell::Shell shell(*context);

@@ -17,6 +17,14 @@ struct Pcm {
 inline constexpr int kMinRate = 80;
 inline constexpr int kMaxRate = 450;
 
+// Starts the engine, for the whole process; later calls do nothing. eSpeak
+// NG's start-up sets the process's LC_CTYPE to C.UTF-8 (setlocale), which is
+// not safe while another thread may read the locale (GTK's, WebKit's, a
+// worker's): call this before any other thread starts. The LC_CTYPE the
+// process had is put back before this returns. Without it, synthesize and
+// available_voices answer "the speech engine was not started".
+void start_engine();
+
 // Synthesises `text` (UTF-8) in memory with eSpeak NG's voice `voice` (a
 // language name such as "es" or "es-419") at `rate` words per minute. The
 // engine keeps one state for the process and is not thread-safe: calls from

@@ -2,7 +2,9 @@
 // command that hands the page one WAV file per phrase.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "bridge/commands.hpp"
@@ -14,6 +16,22 @@ using corvane::bridge::Call;
 using corvane::bridge::Deferred;
 using corvane::bridge::Json;
 using corvane::bridge::Result;
+
+// The process's LC_CTYPE before the engine started: the person's, as the
+// desktop's settings left it (here the test binary's own; nothing sets one).
+std::string g_persons_ctype;
+
+// The engine starts before any test, as the application starts it before any
+// thread: its start-up sets the process's locale.
+class SpeechEngine : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+    g_persons_ctype = ctype != nullptr ? ctype : "";
+    corvane::speech::start_engine();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const kEngine = ::testing::AddGlobalTestEnvironment(new SpeechEngine);
 
 // The Spanish voice data may be missing on a machine without espeak-ng-data.
 bool has_voice(const std::string& voice) {
@@ -44,6 +62,24 @@ TEST(Speech, SynthesisesASpanishPhraseToSound) {
     ASSERT_TRUE(fast);
     EXPECT_LT(fast->samples.size(), pcm->samples.size() * 3 / 4) << voice;
   }
+}
+
+TEST(Speech, ThePersonsCharacterLocaleStaysTheProcesss) {
+  if (!has_voice("es")) GTEST_SKIP() << "eSpeak NG voice es not installed (espeak-ng-data)";
+  // The first phrases, on a worker as the bridge runs them; the engine reads
+  // characters in a locale of that thread's own meanwhile.
+  std::string said;
+  std::thread worker([&said] {
+    for (const char* phrase : {"Ñandú, treinta segundos", "ÁRBOL, Ciclo dos de tres"}) {
+      auto pcm = corvane::speech::synthesize(phrase, "es", 175);
+      said += pcm ? "said; " : pcm.error() + "; ";
+    }
+  });
+  worker.join();
+  EXPECT_EQ(said, "said; said; ");
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  EXPECT_EQ(ctype != nullptr ? std::string(ctype) : "", g_persons_ctype);
+  EXPECT_NE(g_persons_ctype, "C.UTF-8") << "the test needs the person's locale to differ from the engine's";
 }
 
 TEST(Speech, TakesTurnsAcrossThreads) {
