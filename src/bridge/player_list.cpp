@@ -67,7 +67,7 @@ void take_metadata(const Json& metadata, PlayerState& p) {
   if (const Json* length = member(metadata, "mpris:length"); length != nullptr) {
     p.length_us = microseconds(*length).value_or(0);
   }
-  // A list of names, as the specification has it; some players send one text.
+  // A list of names, as MPRIS has it; some players send one text.
   if (const Json* artists = member(metadata, "xesam:artist"); artists != nullptr) {
     if (artists->is_string()) {
       p.artists.push_back(player_text(artists->get_ref<const std::string&>()));

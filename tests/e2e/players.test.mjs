@@ -1,16 +1,17 @@
 // The music players on the session bus, as the page sees them: a real MPRIS
-// player (mpv with its MPRIS plug-in, playing a tone) on a private bus with
-// an empty service folder. The page lists it by its identity, drives it, hears
+// player (mpv with its MPRIS plug-in, playing a tone) on a private bus that
+// starts nothing on demand. The page lists it by its identity, drives it, hears
 // of a second one appearing and of one leaving, and never sees Corvane's own
 // player among them.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { startApp } from './lib/app.mjs';
+import { startBus } from './lib/desktop_session.mjs';
 import { waitFor } from './lib/wait.mjs';
 
 const run = promisify(execFile);
@@ -18,40 +19,6 @@ const kMpv = 'org.mpris.MediaPlayer2.mpv';
 const kOwn = 'org.mpris.MediaPlayer2.com.corvane.app';
 const kPath = '/org/mpris/MediaPlayer2';
 const kPlayerIface = 'org.mpris.MediaPlayer2.Player';
-
-// A session bus of the test's own: it starts nothing on demand.
-async function startBus(folder) {
-  const services = path.join(folder, 'services');
-  await mkdir(services, { recursive: true });
-  const config = path.join(folder, 'bus.conf');
-  await writeFile(
-    config,
-    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${folder}</listen>
-  <servicedir>${services}</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-`,
-  );
-  const child = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1']);
-  const address = await new Promise((resolve, reject) => {
-    let out = '';
-    child.stdout.on('data', (d) => {
-      out += d;
-      const line = out.match(/^(unix:\S+)\n/m);
-      if (line) resolve(line[1]);
-    });
-    child.once('exit', (code) => reject(new Error(`dbus-daemon ended (${code})`)));
-  });
-  return { child, address };
-}
 
 describe('the music players on the session bus', () => {
   let folder, bus, app;
@@ -136,7 +103,7 @@ describe('the music players on the session bus', () => {
       'sine',
       '440',
     ]);
-    bus = await startBus(folder);
+    bus = await startBus();
     startMpv();
     await waitFor(async () => (await names()).includes(`'${kMpv}'`), 20000, 'mpv on the bus');
     app = await startApp({ env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
@@ -152,7 +119,7 @@ describe('the music players on the session bus', () => {
   after(async () => {
     await app?.stop();
     for (const child of players) await stopMpv(child);
-    bus?.child.kill();
+    await bus?.stop();
     if (folder) await rm(folder, { recursive: true, force: true });
   });
 
