@@ -101,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .save_text_as = [](const std::string&, const std::string&, const std::string&)
           -> std::expected<std::optional<std::string>, std::string> { return std::nullopt; },
       .media_state = [](const Json&) { return std::string(); },
+      .players = {},
   };
   auto outcome = corvane::bridge::dispatch(*call, app);
   // The kept files' commands run on a worker: run them here, as it would.
