@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/config.hpp"
 #include "shell/shell.hpp"
 #include "speech/speech.hpp"
+#include "support/config.hpp"
 
 namespace corvane::app {
 
@@ -56,7 +56,7 @@ std::expected<Context, Fatal> build_context_on_big_stack(std::expected<Context, 
 }
 
 std::expected<void, std::string> set_up_main_window(shell::Shell& shell) {
-  std::printf("Corvane %s is starting\n", config::kVersion);
+  std::printf("Corvane %s is starting\n", CORVANE_VERSION);  // the project's version, from the build
   std::fflush(stdout);
   shell::Window* main = shell.find_window(config::kMainWindowLabel);
   if (main == nullptr) return std::unexpected("no se encontró la ventana 'main'");

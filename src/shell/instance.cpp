@@ -5,7 +5,7 @@
 #include <gdk/gdkx.h>
 #endif
 
-#include "app/config.hpp"
+#include "support/config.hpp"
 
 namespace corvane::shell {
 

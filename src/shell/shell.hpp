@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "app/context.hpp"
 #include "bridge/commands.hpp"
+#include "shell/context.hpp"
 
 using GtkWidget = struct _GtkWidget;
 
@@ -23,7 +23,7 @@ using SetupHook = std::function<std::expected<void, std::string>(class Shell&)>;
 
 class Shell {
  public:
-  explicit Shell(const app::Context& context) : context_(context) {}
+  explicit Shell(const Context& context) : context_(context) {}
 
   // Creates the window "main", loads the start page, runs the setup hook, then
   // runs the event loop until the window closes. A text says why the application
@@ -38,10 +38,10 @@ class Shell {
   // Sets the minimum inner size in physical pixels; kept right when the scale changes.
   static void set_min_inner_size(Window& window, int width, int height);
 
-  const app::Context& context() const { return context_; }
+  const Context& context() const { return context_; }
 
  private:
-  const app::Context& context_;
+  const Context& context_;
   Window main_;
 };
 
