@@ -215,7 +215,7 @@ TEST_F(KeptFiles, EachFileHasOneLaneWhicheverCommandWorksOnIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     std::vector<std::function<bridge::Result()>> jobs;
-    for (auto [name, args] :
+    for (const auto& [name, args] :
          {std::pair{c.write, c.write_args}, std::pair{"set_aside_damaged_file", bridge::Json{{"file", c.file}}}}) {
       auto outcome = dispatch(name, args);
       ASSERT_TRUE(std::holds_alternative<bridge::Deferred>(outcome)) << name;
