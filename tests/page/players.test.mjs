@@ -121,6 +121,12 @@ test('the choice is kept; a remembered player not running is shown so and comes 
     again.lines.some((l) => l.absent),
     false,
   );
+  later.players = [...later.players, player({ id: `${MPV}.instance8` })];
+  assert.deepEqual(
+    again.lines.map((l) => l.identity),
+    [null, 'Rhythmbox', 'mpv', 'mpv (2)'],
+    'two players of one name told apart',
+  );
   source.choose('org.mpris.MediaPlayer2.gone');
   assert.equal(source.active.player.id, MPV, 'a player not listed cannot be chosen');
   source.choose('spotify');

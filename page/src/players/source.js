@@ -55,16 +55,22 @@ export function activeSource(choice, players, signedIn) {
 
 // The settings menu's lines: Spotify, each running player, and a chosen
 // player that is not running. `key` is SPOTIFY or a bus name (null for the
-// absent one); `absent` marks the chosen player that is not open.
+// absent one); `identity` is the name shown; `absent` marks the chosen player
+// that is not open.
 export function sourceLines(choice, players, active) {
   const lines = [{ key: SPOTIFY, identity: null, chosen: active.kind === SPOTIFY, absent: false }];
-  for (const p of players)
+  const seen = new Map(); // identity -> how many so far
+  for (const p of players) {
+    // Two players of one name (two mpv) are told apart by their order: "mpv (2)".
+    const n = (seen.get(p.identity) ?? 0) + 1;
+    seen.set(p.identity, n);
     lines.push({
       key: p.id,
-      identity: p.identity,
+      identity: n > 1 ? `${p.identity} (${n})` : p.identity,
       chosen: active.player?.id === p.id,
       absent: false,
     });
+  }
   if (active.kind === 'player' && !active.player)
     lines.push({ key: null, identity: active.identity, chosen: true, absent: true });
   return lines;
