@@ -97,6 +97,12 @@ export function createMusicSource({ storage, list, session }) {
       const active = activeSource(choice ?? (signedIn ? null : automatic), list.players, signedIn);
       if (!choice && active.player)
         automatic = { kind: 'player', id: active.player.id, identity: active.identity };
+      // Found again by its name under another bus name: that name is kept
+      // from now on, so a second player of the name does not unsettle it.
+      if (choice?.kind === 'player' && active.player && active.player.id !== choice.id) {
+        choice = { ...choice, id: active.player.id };
+        writeChoice(storage, choice);
+      }
       return active;
     },
     get lines() {
