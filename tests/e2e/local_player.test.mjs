@@ -11,7 +11,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile, execFileSync, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -114,7 +114,11 @@ describe('music from a player on this computer', () => {
     await exited;
   };
   const js = (script, ...args) => app.driver.executeScript(script, ...args);
-  const click = (css) => js(`document.querySelector(arguments[0]).click()`, css);
+  const click = (css) =>
+    js(
+      `document.querySelector(arguments[0]).dispatchEvent(new MouseEvent('click', { bubbles: true }))`,
+      css,
+    );
   const sourceLines = () =>
     js(`return [...document.querySelectorAll('.music-source-line')]
       .map((b) => [b.textContent, b.getAttribute('aria-pressed'), b.disabled])`);
@@ -195,6 +199,11 @@ describe('music from a player on this computer', () => {
     app = await startApp({
       env: { DBUS_SESSION_BUS_ADDRESS: bus.address, PULSE_SERVER: env().PULSE_SERVER },
     });
+    // A catalogue item to build the routine from; tones only, no spoken coach
+    // (a voice has sound in the music's band too).
+    await app.invoke('create_file_list', { text: 'Serie', nameFile: 'list.txt' });
+    await js(`localStorage.setItem('corvane.voice', JSON.stringify({ mode: 'tonos' }))`);
+    await app.driver.navigate().refresh();
   });
 
   after(async () => {
@@ -227,19 +236,25 @@ describe('music from a player on this computer', () => {
       'the choice kept',
     ).then((kept) => assert.deepEqual(kept, { kind: 'player', id: kMpv, identity: 'mpv' }));
     assert.deepEqual((await sourceLines())[1], ['Música: mpv', 'true', false]);
-    await click('#setting-icon');
     const title = await waitFor(
       () => js(`return document.querySelector('.player-local .track-name')?.textContent`),
       15000,
       'the bar',
     );
     assert.equal(title, kTitle);
-    // mpv offers no next track for one looping file: drawn so, with the reason.
+    // Each control as the player allows it; one it does not is drawn so, with the reason.
+    const [listed] = await app.invoke('players_list', {}).then((a) => a.value);
     const next =
       await js(`const b = document.querySelector('.player-local [aria-label="Siguiente"]');
       return [b.getAttribute('aria-disabled'), b.title]`);
-    assert.deepEqual(next, ['true', 'Este reproductor no permite saltar a la siguiente pista']);
+    assert.deepEqual(
+      next,
+      listed.canGoNext
+        ? [null, '']
+        : ['true', 'Este reproductor no permite saltar a la siguiente pista'],
+    );
     await shot('player-bar-es.png');
+    await click('#setting-icon');
   });
 
   test('Play resumes it, Pause pauses it; at a finish its volume dips under the tone and comes back', async (t) => {
@@ -291,19 +306,36 @@ describe('music from a player on this computer', () => {
       await stopped;
     }
     const samples = wavSamples(await readFile(recording));
-    // The finish tone: the first 20 ms window where 880 Hz stands out.
+    // The music's level in 100 ms steps; the dip is where it first falls to
+    // half of its level at the start.
+    const step = RATE / 10;
+    const music = (i, n) => level(samples, i, i + n, MUSIC_HZ);
+    let start = 0;
+    while (start + step <= samples.length && music(start, step) < 0.01) start += step;
+    const playing = music(start + step, step);
+    let dip = start + step;
+    while (dip + step <= samples.length && music(dip, step) > playing / 2) dip += step;
+    assert.ok(dip + step <= samples.length, 'the dip heard');
+    // The finish tone after it: the first 60 ms where 880 Hz stands out in
+    // every 20 ms window, well above a neighbouring frequency (a click is
+    // heard on both); it fades from its start, so its loudest part is short.
     const win = RATE / 50;
+    const tone = (i) =>
+      level(samples, i, i + win, FINISH_HZ) > 0.02 &&
+      level(samples, i, i + win, FINISH_HZ) > 4 * level(samples, i, i + win, 1200);
     let onset = -1;
-    for (let i = 0; i + win <= samples.length; i += win) {
-      if (level(samples, i, i + win, FINISH_HZ) > 0.02) {
-        onset = i;
-        break;
-      }
+    for (let i = dip; i + 3 * win <= samples.length && onset < 0; i += win) {
+      if ([0, 1, 2].every((k) => tone(i + k * win))) onset = i;
     }
-    assert.ok(onset > 7 * RATE, `the finish tone found at ${onset / RATE} s`);
-    const under = level(samples, onset, onset + Math.round(0.16 * RATE), MUSIC_HZ);
-    const before = level(samples, onset - 7 * RATE, onset - Math.round(6.5 * RATE), MUSIC_HZ);
-    t.diagnostic(`music ${before.toFixed(4)} before, ${under.toFixed(4)} under the finish tone`);
+    if (process.env.CORVANE_KEEP_RECORDING)
+      await copyFile(recording, process.env.CORVANE_KEEP_RECORDING);
+    assert.ok(onset > 0, 'the finish tone heard');
+    const under = music(onset, Math.round(0.16 * RATE));
+    const before = music(dip - RATE, RATE / 2);
+    t.diagnostic(
+      `music ${before.toFixed(4)} before, ${under.toFixed(4)} under the finish tone ` +
+        `(${((onset - dip) / RATE).toFixed(2)} s after the dip)`,
+    );
     assert.ok(before > 0.01, 'the music is heard before');
     assert.ok(under <= before / 3, `${under} under the tone against ${before} before`);
     await click('#btn-reset');
@@ -375,6 +407,8 @@ describe('music from a player on this computer', () => {
       15000,
       'the bar',
     );
+    await click('#setting-icon');
+    await waitFor(async () => (await sourceLines()).length === 2, 15000, 'the menu');
     await shot('player-bar-en.png');
   });
 });
