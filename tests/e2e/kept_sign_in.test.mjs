@@ -187,7 +187,7 @@ describe('staying signed in', () => {
     app.driver.executeScript('return JSON.parse(localStorage.getItem(arguments[0]))', TOKEN_KEY);
   async function menu() {
     await (await app.driver.findElement(By.id('setting-icon'))).click();
-    const buttons = await app.driver.findElements(By.css('#setting-option button'));
+    const buttons = await app.driver.findElements(By.css('#setting-option > button'));
     const texts = await Promise.all(buttons.map((b) => b.getText()));
     return { texts, buttons };
   }

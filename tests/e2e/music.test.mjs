@@ -136,7 +136,7 @@ async function musicApp({ env = {}, dirs } = {}) {
   };
   m.menu = async () => {
     if (!(await m.exists('#setting-option'))) await m.click('#setting-icon');
-    return m.text('#setting-option button, #setting-option p');
+    return m.text('#setting-option > button, #setting-option > p');
   };
   m.stop = async () => {
     await app.stop();

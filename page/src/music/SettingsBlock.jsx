@@ -3,6 +3,7 @@ import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
+import { SourceChoice } from '../players/SourceChoice.jsx';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
 // menu while open, and the container of the playlist and device lists.
@@ -22,7 +23,9 @@ export function SettingsBlock({ settings, music }) {
           onPlaylists={music.handlePlaylistsToggle}
           onDevices={music.handleDevicesToggle}
           onLogout={music.handleSpotifyLogout}
-        />
+        >
+          {music.players && <SourceChoice source={music.players.source} />}
+        </SettingsMenu>
       )}
       <div class="playlist-option-container">
         <PlaylistBrowser
