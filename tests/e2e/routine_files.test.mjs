@@ -40,7 +40,25 @@ async function answerDialog(title, file) {
   // has its name field selected.
   if (title === 'Exportar rutina') xdotool('key', 'ctrl+a');
   xdotool('type', '--delay', '10', file);
-  xdotool('key', 'Return');
+  // The location field's completion may take a Return: pressed once a
+  // second until the dialog is gone.
+  let pressed = 0;
+  await waitFor(
+    () => {
+      try {
+        xdotool('search', '--onlyvisible', '--name', `^${title}$`);
+      } catch {
+        return true;
+      }
+      if (Date.now() - pressed > 1000) {
+        xdotool('key', '--window', dialog, 'Return');
+        pressed = Date.now();
+      }
+      return false;
+    },
+    10000,
+    `${title} accepted`,
+  );
 }
 
 const piernas = {
@@ -81,6 +99,12 @@ describe('routine files', () => {
       10000,
       'Rutinas',
     );
+  };
+  const closeRoutines = async () => {
+    await page(
+      'document.getElementById("form-routines")?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))',
+    );
+    await waitFor(() => page('return !document.getElementById("form-routines")'), 5000, 'closed');
   };
   const preview = () =>
     page(`const p = document.querySelector('.routine-import');
@@ -207,14 +231,14 @@ describe('routine files', () => {
       markup,
       JSON.stringify({
         ...good,
-        name: '<img src=x onerror="window.__hit=1">',
+        name: '<img src=x onerror=__hit=1>',
         entries: [{ name: '<b>Negrita</b>', minutes: '0', seconds: '10' }],
       }),
     );
     await openPath(markup);
     await waitFor(preview, 10000, 'what the marked-up file holds');
     const shown = await preview();
-    assert.equal(shown.name, '<img src=x onerror="window.__hit=1">');
+    assert.equal(shown.name, '<img src=x onerror=__hit=1>');
     assert.deepEqual(shown.entries, ['<b>Negrita</b> 0:10']);
     assert.doesNotMatch(shown.html, /<img|<b>/);
     assert.equal(await page('return window.__hit ?? null'), null);
@@ -241,9 +265,7 @@ describe('routine files', () => {
   });
 
   test('a file opened while a routine runs waits in the dialog; the run goes on', async () => {
-    await page(
-      'document.querySelector("#form-routines")?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }))',
-    );
+    await closeRoutines();
     await setUpRoutine(app.driver, [[0, 30]], 1);
     await click('#btn-play');
     await waitFor(
@@ -268,6 +290,7 @@ describe('routine files', () => {
       1,
       "the board is the run's",
     );
+    await closeRoutines();
     await click('#btn-play');
   });
 });
