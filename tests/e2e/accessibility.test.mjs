@@ -205,17 +205,21 @@ describe('the accessible tree on the desktop bus', () => {
       assert.ok(!node.states.includes('enabled'), `${name} is said to be unavailable`);
       assert.ok(node.states.includes('focusable'), `${name} can take the focus`);
     }
-    const board = nodes.find((n) => n.role === 'list' && n.name === 'Rutina');
+    // An empty list is said as a group (WebKitGTK): the board, with its words.
+    const board = nodes.find((n) => n.name === 'Rutina' && n.attributes['xml-roles'] === 'list');
     assert.match(board?.description ?? '', /^El tablero está vacío\. Arrastre aquí un item/);
     assert.ok(button('Cargar la plantilla Tabata'), 'the empty board offers the templates');
-    // A cycle count and an entry: Play is plain Play again.
+    // A cycle count and an entry: Play takes presses and is described by its
+    // own tooltip again.
     await page(`const f = document.getElementById('cycle-field'); f.value = '2';
       f.dispatchEvent(new Event('input', { bubbles: true }));
       document.getElementById('item-0').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`);
     await waitFor(
       async () => {
         const play = (await tree()).find((n) => n.role === 'push button' && n.name === 'Play');
-        return play && play.description === '' && play.states.includes('enabled');
+        return (
+          play?.description === 'Reproducir o pausar (Espacio)' && play.states.includes('enabled')
+        );
       },
       5000,
       'Play with nothing missing',
