@@ -27,7 +27,8 @@ Outcome export_routine(const Call& call, const AppHandle& app) {
     if (!text) return std::unexpected(text.error());
     auto name = string_argument(call, "name");
     if (!name) return std::unexpected(name.error());
-    if (text->size() > kMaxRoutineFileBytes) return std::unexpected(std::string(i18n::tr("la rutina ocupa más de 1 MiB")));
+    if (text->size() > kMaxRoutineFileBytes)
+      return std::unexpected(std::string(i18n::tr("la rutina ocupa más de 1 MiB")));
     if (!app.save_text_as) return std::unexpected(std::string("no save dialog here"));
     auto saved = app.save_text_as(i18n::tr("Exportar rutina"), *name + ".corvane", *text);
     if (!saved) return std::unexpected(saved.error());
@@ -64,7 +65,7 @@ std::expected<std::string, std::string> read_routine_file(const std::string& pat
   // Without O_NONBLOCK a FIFO named here would hold the worker until a writer came.
   const support::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) return os_failure();
-  struct stat info {};
+  struct stat info{};
   if (::fstat(fd.get(), &info) != 0) return os_failure();
   if (!S_ISREG(info.st_mode)) return std::unexpected(std::string(i18n::tr("no es un archivo normal")));
   const auto too_large = [] { return std::unexpected(std::string(i18n::tr("ocupa más de 1 MiB"))); };

@@ -50,10 +50,10 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 
 void show_dialog(const Request* request) {
   const bool saving = request->suggested_name.has_value();
-  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-      request->title.c_str(), request->parent ? GTK_WINDOW(request->parent) : nullptr,
-      saving ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-      saving ? i18n::tr("_Guardar") : i18n::tr("_Abrir"), i18n::tr("_Cancelar"));
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(request->title.c_str(), request->parent ? GTK_WINDOW(request->parent) : nullptr,
+                                  saving ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  saving ? i18n::tr("_Guardar") : i18n::tr("_Abrir"), i18n::tr("_Cancelar"));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   if (saving) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);

@@ -22,8 +22,7 @@ std::expected<std::optional<std::string>, std::string> save_text_as(GtkWidget* p
 // Asks which file to open with an open dialog over `parent` (the portal where
 // there is one), routine files shown first. Answers its path, or nothing when
 // the person cancels. Blocks the calling worker thread, like save_text_as.
-std::expected<std::optional<std::string>, std::string> choose_file_to_open(GtkWidget* parent,
-                                                                           const std::string& title);
+std::expected<std::optional<std::string>, std::string> choose_file_to_open(GtkWidget* parent, const std::string& title);
 
 // Takes down save and open dialogs still open once the window has closed (main thread).
 void close_save_dialogs();
