@@ -13,7 +13,7 @@ namespace corvane::bridge {
 
 // The largest routine file read: a routine of the most entries the page takes
 // fills a few tens of kilobytes.
-inline constexpr std::size_t kMaxRoutineFileBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxRoutineFileBytes = std::size_t{1024} * 1024;
 
 // The text of the routine file at `path`: a regular file of at most
 // kMaxRoutineFileBytes, valid UTF-8. The size is checked before anything is
