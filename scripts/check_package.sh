@@ -53,7 +53,7 @@ grep -q "CORVANE_PAGE_DIR is ignored" <<<"$said" && ! grep -q "cannot be served"
 # in the MIME database, by its name and by its content alone, and opens with
 # Corvane: what a desktop asks (xdg-mime) on the package's prefix only.
 share="$unpacked/usr/share"
-update-mime-database "$share/mime"
+XDG_DATA_DIRS="$share" update-mime-database "$share/mime"
 update-desktop-database "$share/applications"
 printf '{\n  "format": "corvane-routine",\n  "version": 1\n}\n' >"$out/Piernas.corvane"
 cp "$out/Piernas.corvane" "$out/no-extension"
