@@ -208,7 +208,7 @@ describe('the accessible tree on the desktop bus', () => {
     // An empty list is said as a group (WebKitGTK): the board, with its words.
     const board = nodes.find((n) => n.name === 'Rutina' && n.attributes['xml-roles'] === 'list');
     assert.match(board?.description ?? '', /^El tablero está vacío\. Arrastre aquí un item/);
-    assert.ok(button('Cargar la plantilla Tabata'), 'the empty board offers the templates');
+    assert.ok(button('Empezar con la plantilla Tabata'), 'the empty board offers the templates');
     // A cycle count and an entry: Play takes presses and is described by its
     // own tooltip again.
     await page(`const f = document.getElementById('cycle-field'); f.value = '2';

@@ -21,7 +21,7 @@ export function EmptyBoard({ onTemplate }) {
             type="button"
             class="btn-board-template"
             title={template.summary}
-            aria-label={t('Cargar la plantilla {name}', { name: template.name })}
+            aria-label={t('Empezar con la plantilla {name}', { name: template.name })}
             onClick={() => onTemplate(template)}
           >
             {template.name}

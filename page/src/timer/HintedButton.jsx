@@ -2,8 +2,8 @@
 // marked disabled for assistive technology (aria-disabled) but keeps its
 // place in the Tab order, so the keyboard can reach it and hear the reason
 // (its accessible description); a press does nothing. The hint shows as a
-// tooltip under the button on hover and on focus. `title` is the enabled
-// button's own tooltip.
+// tooltip under the button on hover and on focus. `title`, the button's own
+// tooltip (what it does and its key), stays: the hint is the description.
 export function HintedButton({ id, hint, title, onClick, children, ...rest }) {
   const hintId = `${id}-hint`;
   const off = Boolean(hint);
@@ -12,7 +12,7 @@ export function HintedButton({ id, hint, title, onClick, children, ...rest }) {
       <button
         type="button"
         id={id}
-        title={off ? undefined : title}
+        title={title}
         aria-disabled={off ? 'true' : 'false'}
         aria-describedby={off ? hintId : undefined}
         onClick={(event) => {
