@@ -38,6 +38,9 @@ struct AppHandle {
   std::function<std::expected<std::optional<std::string>, std::string>(
       const std::string& title, const std::string& suggested_name, const std::string& text)>
       save_text_as;
+  // Asks which file to open (an open dialog); nothing when the person
+  // cancels. Called from a worker thread only.
+  std::function<std::expected<std::optional<std::string>, std::string>(const std::string& title)> choose_file_to_open;
   // The routine's state for the desktop's media controls; answers an error
   // text, empty when taken. Main thread.
   std::function<std::string(const Json& state)> media_state;

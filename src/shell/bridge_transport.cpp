@@ -92,6 +92,11 @@ bridge::AppHandle app_handle(Shell& shell) {
             Window* window = shell.find_window(config::kMainWindowLabel);
             return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
           },
+      .choose_file_to_open =
+          [&shell](const std::string& title) {
+            Window* window = shell.find_window(config::kMainWindowLabel);
+            return choose_file_to_open(window ? window->window : nullptr, title);
+          },
       .media_state = set_media_state,
       .players = [&shell](const bridge::PlayerRequest& request) { return answer_player_request(shell, request); },
   };

@@ -25,6 +25,7 @@ struct Browser {
         },
         .keep_screen_awake = {},
         .save_text_as = {},
+        .choose_file_to_open = {},
         .media_state = {},
         .players = {},
     };

@@ -22,6 +22,7 @@ import { panelStyles, panelsFromWindowSize } from './layout.js';
 import { useSubscription } from './useSubscription.js';
 import { later, laterPart, standIn } from './later.js';
 import { MEDIA_EVENT } from '../media/events.js';
+import { catchOpenRequests } from '../board/openRequests.js';
 import { t } from '../i18n.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
 import { readVoice } from '../coach/settings.js';
@@ -42,6 +43,9 @@ const earlyMedia = {
   stop: () => window.removeEventListener(MEDIA_EVENT, earlyMedia.keep),
 };
 window.addEventListener(MEDIA_EVENT, earlyMedia.keep);
+// Routine files opened with Corvane or dropped on the window, kept until the
+// routines' part has come.
+const openRequests = catchOpenRequests(window);
 // Messages that must not stop a run (notes.js); one list for the whole window.
 const notes = createNotes({ alert: (text) => window.alert(text) });
 const tell = notes.tell;
@@ -404,6 +408,12 @@ export function App() {
               onRemove={handleRemoveEntry}
               onMove={handleMoveEntry}
               onFieldInput={handleFieldInput}
+              onTemplate={(template) => {
+                // The templates are applied by the kept routines' part
+                // (KeptRoutines.jsx), there soon after the first drawing.
+                const refusal = kept()?.applyTemplate(template);
+                if (refusal) tell(refusal);
+              }}
             />
           </section>
           <CatalogueColumn
@@ -441,6 +451,8 @@ export function App() {
           tellKept={tellKept}
           media={earlyMedia}
           onBoardRead={() => setBoardRead(true)}
+          requests={openRequests}
+          onShow={() => setRoutinesOpen(true)}
         />
         <TrainingLogBlock
           log={trainingLog}
