@@ -6,6 +6,7 @@
 #include "bridge/kept_sign_in.hpp"
 #include "bridge/opener_scope.hpp"
 #include "bridge/player_commands.hpp"
+#include "bridge/spotify_app.hpp"
 #include "i18n/language.hpp"
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
@@ -266,6 +267,7 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "speak_phrases") return speak_phrases(call);
   if (name == "speech_voices") return speech_voices();
   if (is_player_command(name)) return player_command(call, app);
+  if (is_spotify_app_command(name)) return spotify_app_command(call);
   return Result(std::unexpected("Command " + name + " not found"));
 }
 
