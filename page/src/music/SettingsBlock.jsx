@@ -3,6 +3,10 @@ import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
+import { later } from '../shell/later.js';
+
+// A chunk of its own, like the page's other dialogs.
+const SetupDialog = later(() => import('./setup/SetupDialog.jsx'), 'SetupDialog');
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
 // menu while open, and the container of the playlist and device lists.
@@ -22,8 +26,14 @@ export function SettingsBlock({ settings, music }) {
           onPlaylists={music.handlePlaylistsToggle}
           onDevices={music.handleDevicesToggle}
           onLogout={music.handleSpotifyLogout}
+          onSetup={music.handleSetup}
         />
       )}
+      <SetupDialog
+        setup={music.setup}
+        session={music.session}
+        onCancelLogin={music.handleCancelLogin}
+      />
       <div class="playlist-option-container">
         <PlaylistBrowser
           browser={browser}

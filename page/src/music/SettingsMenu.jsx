@@ -4,7 +4,9 @@ import { t } from '../i18n.js';
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
 // while a sign-in waits for the browser. While signed in with a kept sign-in
-// of known date, the last line says until when it holds.
+// of known date, the last line says until when it holds. "Cambiar la
+// aplicación de Spotify" (`onSetup`) opens the set-up dialog, except while a
+// sign-in waits (the dialog then opens by itself if the browser is long).
 export function SettingsMenu({
   signedIn,
   waiting,
@@ -14,6 +16,7 @@ export function SettingsMenu({
   onPlaylists,
   onDevices,
   onLogout,
+  onSetup,
 }) {
   return (
     <section id="setting-option">
@@ -44,6 +47,11 @@ export function SettingsMenu({
             {t('Cancelar')}
           </button>
         </>
+      )}
+      {onSetup && (signedIn || !waiting) && (
+        <button type="button" class="menu-spotify-app" onClick={onSetup}>
+          {t('Cambiar la aplicación de Spotify')}
+        </button>
       )}
     </section>
   );
