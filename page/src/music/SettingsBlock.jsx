@@ -3,10 +3,7 @@ import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
-import { later } from '../shell/later.js';
-
-// A chunk of its own, like the page's other dialogs.
-const SetupDialog = later(() => import('./setup/SetupDialog.jsx'), 'SetupDialog');
+import { SetupDialog } from './setup/SetupDialog.jsx';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
 // menu while open, and the container of the playlist and device lists.
