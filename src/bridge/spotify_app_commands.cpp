@@ -79,8 +79,7 @@ std::optional<std::string> normalized_client_id(std::string_view text) {
   if (text.size() != 32) return std::nullopt;
   std::string id;
   for (const char c : text) {
-    if (c >= '0' && c <= '9') id += c;
-    else if (c >= 'a' && c <= 'f') id += c;
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) id += c;
     else if (c >= 'A' && c <= 'F') id += static_cast<char>(c - 'A' + 'a');
     else return std::nullopt;
   }

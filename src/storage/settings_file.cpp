@@ -15,9 +15,10 @@ std::expected<SettingsReading, std::string> read_settings_in(const fs::path& dir
   auto text = read_whole_file(file);
   if (!text) return std::unexpected(text.error());
   SettingsReading reading;
-  if (!*text) return reading;
-  if (is_valid_utf8(**text)) {
-    auto parsed = nlohmann::json::parse(**text, nullptr, false);
+  const std::optional<std::string>& content = *text;
+  if (!content) return reading;
+  if (is_valid_utf8(*content)) {
+    auto parsed = nlohmann::json::parse(*content, nullptr, false);
     if (parsed.is_object()) {
       reading.settings = std::move(parsed);
       return reading;

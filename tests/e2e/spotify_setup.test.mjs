@@ -175,8 +175,9 @@ describe('the Spotify set-up dialog', () => {
     await field.clear();
     await field.sendKeys(ID.toUpperCase());
     await click(`${DIALOG} .setup-save`);
-    await waitFor(async () => (await signedIn()) === TOKEN, 20000, 'the sign-in');
-    assert.equal(await alertText(), 'Login Successful!');
+    // The page says so in a box, which holds every other script until accepted.
+    assert.equal(await waitFor(alertText, 20000, 'the sign-in'), 'Login Successful!');
+    assert.equal(await signedIn(), TOKEN);
     await waitFor(async () => !(await exists(DIALOG)), 5000, 'the dialog to close');
     assert.match(accounts.opened.at(-1), new RegExp(`client_id=${ID}`));
     assert.equal(accounts.tokenForms.at(-1).client_id, ID);
