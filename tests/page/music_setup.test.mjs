@@ -203,7 +203,11 @@ test('a refusal of the set-up brings the dialog back with what to fix, instead o
   await panel.handleSpotifyLogin();
   assert.equal(setup.open, true);
   assert.equal(setup.problem, 'accountsRefused');
-  assert.equal(setup.detail, 'Login Failed: Server returned error response', 'the error itself too');
+  assert.equal(
+    setup.detail,
+    'Login Failed: Server returned error response',
+    'the error itself too',
+  );
   assert.deepEqual(env.alerts, []);
 
   // Other failures stay the session's own message, and the dialog stays shut.
