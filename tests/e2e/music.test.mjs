@@ -247,14 +247,15 @@ describe('session and settings menu', () => {
     await waitFor(async () => !(await m.exists('#setting-option')), 3000, 'the menu to close');
   });
 
-  test('with no client id configured the sign-in button explains how to set one', async () => {
+  test('with no client id configured the sign-in button opens the set-up dialog', async () => {
     const bare = await musicApp({ env: { CORVANE_SPOTIFY_CLIENT_ID: '' } });
     try {
       await bare.menu();
       await bare.click('.login-spotify');
-      const text = await bare.alert();
-      assert.match(text, /CORVANE_SPOTIFY_CLIENT_ID/);
-      assert.match(text, /identificador de cliente/);
+      const problem = '#form-spotify-setup .setup-problem';
+      await waitFor(() => bare.exists(problem), 5000, 'the set-up dialog');
+      assert.match((await bare.text(problem))[0], /qué aplicación de Spotify/);
+      await bare.noAlert(100);
       assert.equal(await bare.exists('#setting-option'), false);
     } finally {
       await bare.stop();
@@ -353,7 +354,7 @@ describe('sign-in through the browser', () => {
       ' Cerrar Sesión de Spotify',
     ]);
     assert.match(menu[3] ?? '', /^Sesión válida hasta el \d{1,2} de [a-z]+ de \d{4}$/);
-    assert.equal(menu.length, 4);
+    assert.deepEqual(menu.slice(4), ['Cambiar la aplicación de Spotify']);
     await m.click('#setting-icon');
     await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
     assert.deepEqual(await m.text('.track-name'), ['Canción uno']);
