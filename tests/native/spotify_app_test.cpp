@@ -1,7 +1,7 @@
 // The Spotify application's client id: where it comes from, and the commands
 // that keep it in the settings file of the configuration folder.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
