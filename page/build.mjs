@@ -21,12 +21,17 @@ const outDir = path.resolve(here, outFlag > 0 ? process.argv[outFlag + 1] : '../
 const watch = process.argv.includes('--watch');
 const assetsDir = path.join(outDir, 'assets');
 
+// The page script's own output. Every module imported later (shell/later.js)
+// is an entry point of its own in the metafile too, so it is found by its source.
+const mainScript = (metafile) =>
+  Object.keys(metafile.outputs).find(
+    (p) => p.endsWith('.js') && metafile.outputs[p].entryPoint?.endsWith('src/main.jsx'),
+  );
+
 async function writeIndex(metafile) {
   const outputs = Object.keys(metafile.outputs).map((p) => path.basename(p));
-  const entry = Object.entries(metafile.outputs).find(
-    ([p, o]) => o.entryPoint && p.endsWith('.js'),
-  );
-  const script = entry && path.basename(entry[0]);
+  const entry = mainScript(metafile);
+  const script = entry && path.basename(entry);
   const style = outputs.find((f) => f.endsWith('.css'));
   if (!script || !style) throw new Error(`page build gave no script or style sheet: ${outputs}`);
   const html = (await readFile(path.join(here, 'index.html'), 'utf8'))
@@ -45,8 +50,7 @@ function scriptBytes(metafile) {
     first.add(file);
     for (const i of outputs[file].imports) if (i.kind === 'import-statement') visit(i.path);
   };
-  const entry = Object.keys(outputs).find((p) => outputs[p].entryPoint && p.endsWith('.js'));
-  visit(entry);
+  visit(mainScript(metafile));
   const sum = (files) => files.reduce((n, p) => n + outputs[p].bytes, 0);
   const all = Object.keys(outputs).filter((p) => p.endsWith('.js'));
   return { first: sum([...first]), all: sum(all), chunks: all.length };

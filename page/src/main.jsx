@@ -12,6 +12,7 @@ import './styles/gym.css';
 import './styles/templates.css';
 import './styles/routine_files.css';
 import './styles/hints.css';
+import './styles/setup.css';
 
 // The document's language is the one its texts are shown in, for screen readers
 // and hyphenation.

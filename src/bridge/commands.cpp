@@ -7,6 +7,7 @@
 #include "bridge/opener_scope.hpp"
 #include "bridge/player_commands.hpp"
 #include "bridge/routine_file_commands.hpp"
+#include "bridge/spotify_app.hpp"
 #include "i18n/language.hpp"
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
@@ -263,6 +264,7 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "speech_voices") return speech_voices();
   if (is_player_command(name)) return player_command(call, app);
   if (is_routine_file_command(name)) return routine_file_command(call, app);
+  if (is_spotify_app_command(name)) return spotify_app_command(call);
   return Result(std::unexpected("Command " + name + " not found"));
 }
 

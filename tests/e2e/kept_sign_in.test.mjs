@@ -222,7 +222,7 @@ describe('staying signed in', () => {
     );
     const until = await app.driver.findElement(By.css('#setting-option .sign-in-until')).getText();
     assert.equal(until, 'Sesión válida hasta el 14 de junio de 2027');
-    await buttons.at(-1).click();
+    await buttons[texts.findIndex((t) => t.includes('Cerrar Sesión de Spotify'))].click();
     await waitFor(
       async () => !(await stat(keptFile).catch(() => null)),
       10000,

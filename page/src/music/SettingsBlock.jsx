@@ -4,6 +4,7 @@ import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
 import { SourceChoice } from '../players/SourceChoice.jsx';
+import { SetupDialog } from './setup/SetupDialog.jsx';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
 // menu while open, and the container of the playlist and device lists.
@@ -23,10 +24,16 @@ export function SettingsBlock({ settings, music }) {
           onPlaylists={music.handlePlaylistsToggle}
           onDevices={music.handleDevicesToggle}
           onLogout={music.handleSpotifyLogout}
+          onSetup={music.handleSetup}
         >
           {music.players && <SourceChoice source={music.players.source} />}
         </SettingsMenu>
       )}
+      <SetupDialog
+        setup={music.setup}
+        session={music.session}
+        onCancelLogin={music.handleCancelLogin}
+      />
       <div class="playlist-option-container">
         <PlaylistBrowser
           browser={browser}

@@ -4,8 +4,10 @@ import { t } from '../i18n.js';
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
 // while a sign-in waits for the browser. While signed in with a kept sign-in
-// of known date, the last line says until when it holds. `children` go last
-// (the choice of where the music comes from).
+// of known date, the last line says until when it holds. "Cambiar la
+// aplicación de Spotify" (`onSetup`) opens the set-up dialog, except while a
+// sign-in waits (the dialog then opens by itself if the browser is long).
+// `children` go last (the choice of where the music comes from).
 export function SettingsMenu({
   signedIn,
   waiting,
@@ -15,6 +17,7 @@ export function SettingsMenu({
   onPlaylists,
   onDevices,
   onLogout,
+  onSetup,
   children,
 }) {
   return (
@@ -46,6 +49,11 @@ export function SettingsMenu({
             {t('Cancelar')}
           </button>
         </>
+      )}
+      {onSetup && (signedIn || !waiting) && (
+        <button type="button" class="menu-spotify-app" onClick={onSetup}>
+          {t('Cambiar la aplicación de Spotify')}
+        </button>
       )}
       {children}
     </section>

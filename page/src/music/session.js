@@ -15,6 +15,7 @@ import {
   recordFromTokenResult,
   tokenFacts,
 } from './tokenRecord.js';
+import { forgetFailedText, loginFailedText, notKeptText, setAsideText } from './sessionTexts.js';
 import { t } from '../i18n.js';
 
 export const CANCELLED = 'Sign-in cancelled';
@@ -35,28 +36,8 @@ export const ALERT_BAD_CLIENT_ID = t(
 
 const CLIENT_ID = /^[0-9a-f]{32}$/;
 
-export const notKeptText = (why) =>
-  t(
-    'No se pudo guardar el inicio de sesión de Spotify: {why}. Sin él, la sesión dura como mucho una ' +
-      'hora y no sigue al volver a abrir Corvane.',
-    { why },
-  );
-export const setAsideText = (file, copy, { signedOut }) =>
-  t(
-    'El archivo del inicio de sesión de Spotify ({file}) estaba dañado y no se podía leer. Se guardó ' +
-      'aparte, sin cambios, como {copy}.',
-    { file, copy },
-  ) +
-  (signedOut
-    ? ` ${t('La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.')}`
-    : '');
-export const forgetFailedText = (why) =>
-  t(
-    'No se pudo borrar el inicio de sesión guardado de Spotify: {why}. Vuelva a cerrar la sesión ' +
-      'cuando el llavero del escritorio responda.',
-    { why },
-  );
 export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
+export { forgetFailedText, loginFailedText, notKeptText, setAsideText } from './sessionTexts.js';
 
 // Refusal of the configured client id before any sign-in starts, or null.
 export function clientIdProblem(clientId) {
@@ -67,45 +48,6 @@ export function clientIdProblem(clientId) {
 
 const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
-// The native side's sign-in failures are short English texts; the alert keeps
-// them and adds what a person can do about the usual ones.
-const LOGIN_HINTS = [
-  [
-    /^No code found$/,
-    t(
-      'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
-        'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.',
-    ),
-  ],
-  [
-    /^Server returned error response$/,
-    t(
-      'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
-        'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.',
-    ),
-  ],
-  [
-    /^State mismatch$/,
-    t('La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.'),
-  ],
-  [
-    /os error 98\)$/,
-    t('El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.'),
-  ],
-  [
-    /^(Failed to parse server response|Other error: .*)$/,
-    t(
-      'El servicio de cuentas de Spotify respondió algo inesperado. Vuelva a intentarlo más tarde.',
-    ),
-  ],
-];
-
-export function loginFailedText(text) {
-  const hint = LOGIN_HINTS.find(([pattern]) => pattern.test(text))?.[1];
-  const failed = t('Login Failed: {error}', { error: text });
-  return hint ? `${failed}\n\n${hint}` : failed;
-}
-
 // The session's state and operations. `setToken(token, previous)` is told
 // every token the session takes, once `session.token` holds it (the panel
 // starts and stops what runs while signed in); `setSettings` is the page's
@@ -114,6 +56,9 @@ export function loginFailedText(text) {
 // staySignedIn.js. Messages go through `tell` (the window's notes: a click's
 // answer is an alert unless a routine runs; background ones are always a
 // note); without it, `alert`. `onSignedOut` runs on the person's sign-out only.
+// `onSetup(error)` is asked first about a sign-in that cannot start (no usable
+// client id: null) or failed (its error text); answering true means the
+// Spotify set-up has taken it over and the session says nothing.
 export function createSession({
   storage,
   invoke,
@@ -126,7 +71,9 @@ export function createSession({
   setToken = () => {},
   setSettings,
   onSignedOut,
+  onSetup = () => false,
 }) {
+  let currentClientId = clientId;
   const { subscribe, announce } = createAnnouncer();
   const say = tell ?? ((text) => alert(text));
   const sayInBackground = (text) => say(text, { background: true });
@@ -134,7 +81,7 @@ export function createSession({
   const refresher = clock
     ? createTokenRefresher({
         invoke,
-        clientId,
+        clientId: () => currentClientId,
         clock,
         toRecord: recordFromTokenResult,
         onRecord: (record, text) => {
@@ -187,7 +134,7 @@ export function createSession({
   // A record that is missing, expired or unreadable: a kept sign-in, if
   // there is one, gives a new token without the browser.
   function refreshQuietly() {
-    if (refresher && !clientIdProblem(clientId)) refresher.refresh();
+    if (refresher && !clientIdProblem(currentClientId)) refresher.refresh();
   }
 
   const session = {
@@ -218,7 +165,7 @@ export function createSession({
     // A new token now (the Web API answered 401): answers it, or null. A
     // sign-in that ends meanwhile drops the refresh; its token is the answer.
     refreshNow() {
-      if (!refresher || clientIdProblem(clientId)) return Promise.resolve(null);
+      if (!refresher || clientIdProblem(currentClientId)) return Promise.resolve(null);
       const before = session.token;
       return refresher
         .refresh()
@@ -230,11 +177,12 @@ export function createSession({
     async handleSpotifyLogin() {
       setSettings(false);
       if (session.waiting) return;
-      const problem = clientIdProblem(clientId);
+      const problem = clientIdProblem(currentClientId);
       if (problem) {
-        say(problem);
+        if (!onSetup(null)) say(problem);
         return;
       }
+      const clientId = currentClientId;
       setWaiting(true);
       try {
         const text = await invoke('login_spotify', { clientId });
@@ -257,7 +205,7 @@ export function createSession({
           return;
         }
         console.error('Login Failed:', text);
-        say(loginFailedText(text));
+        if (!onSetup(text)) say(loginFailedText(text));
       }
     },
 
@@ -270,6 +218,27 @@ export function createSession({
         console.error('Cancel sign-in failed:', errorText(error));
         say(t('No se pudo cancelar el inicio de sesión: {error}', { error: errorText(error) }));
       }
+    },
+
+    // The client id the session signs in with.
+    get clientId() {
+      return currentClientId;
+    },
+
+    // Another Spotify application (or none): the sign-in of the old one is
+    // forgotten here as at a sign-out (the native side forgets its kept
+    // refresh token when it keeps the new id).
+    useClientId(id) {
+      if (id === currentClientId) return;
+      currentClientId = id;
+      if (session.token || session.consentedAt !== null) {
+        forgetRecord();
+        onSignedOut?.();
+        storage.removeItem(CONSENT_KEY);
+        storage.removeItem(REMINDED_KEY);
+        showConsent();
+      }
+      announce();
     },
 
     // The person's sign-out: forgets the token, and asks the native side to

@@ -105,7 +105,7 @@ const soundtrack = standIn(
   musicPart,
   (module) => {
     const made = module.startMusic({
-      env: module.pageEnvironment({ notes }),
+      env: module.pageEnvironment({ notes, say: live.say }),
       setSettings: (value) => setSettingsFlag(value),
       notes,
       storage: window.localStorage,
