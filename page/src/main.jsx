@@ -10,6 +10,7 @@ import './styles/soundtrack.css';
 import './styles/notes.css';
 import './styles/gym.css';
 import './styles/templates.css';
+import './styles/desktop.css';
 
 // The document's language is the one its texts are shown in, for screen readers
 // and hyphenation.

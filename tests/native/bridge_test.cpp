@@ -32,6 +32,7 @@ struct Recorder {
           return {};
         },
         .players = {},
+        .page_ready = {},
     };
   }
 };

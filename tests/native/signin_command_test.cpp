@@ -27,6 +27,7 @@ struct Browser {
         .save_text_as = {},
         .media_state = {},
         .players = {},
+        .page_ready = {},
     };
   }
 };

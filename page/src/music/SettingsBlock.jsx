@@ -5,8 +5,9 @@ import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
-// menu while open, and the container of the playlist and device lists.
-export function SettingsBlock({ settings, music }) {
+// menu while open (`extra` at its end: lines other parts add), and the
+// container of the playlist and device lists.
+export function SettingsBlock({ settings, music, extra = null }) {
   const { token, waiting, consentedAt } = useSubscription(music.session, (session) => session);
   const browser = useSubscription(music.browser, (owner) => owner.state);
   const devices = useSubscription(music.picker, (owner) => owner.state);
@@ -22,7 +23,9 @@ export function SettingsBlock({ settings, music }) {
           onPlaylists={music.handlePlaylistsToggle}
           onDevices={music.handleDevicesToggle}
           onLogout={music.handleSpotifyLogout}
-        />
+        >
+          {extra}
+        </SettingsMenu>
       )}
       <div class="playlist-option-container">
         <PlaylistBrowser

@@ -4,7 +4,8 @@ import { t } from '../i18n.js';
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
 // while a sign-in waits for the browser. While signed in with a kept sign-in
-// of known date, the last line says until when it holds.
+// of known date, the line after says until when it holds. `children` end
+// the menu (lines other parts of the page add).
 export function SettingsMenu({
   signedIn,
   waiting,
@@ -14,6 +15,7 @@ export function SettingsMenu({
   onPlaylists,
   onDevices,
   onLogout,
+  children,
 }) {
   return (
     <section id="setting-option">
@@ -45,6 +47,7 @@ export function SettingsMenu({
           </button>
         </>
       )}
+      {children}
     </section>
   );
 }
