@@ -63,7 +63,7 @@ async function askInSettings(app) {
   await app.driver.wait(
     () =>
       app.driver.executeScript(`
-        if (!document.querySelector('#setting-option')) document.getElementById('setting-icon').click();
+        if (!document.querySelector('#setting-option')) document.getElementById('setting-icon').dispatchEvent(new MouseEvent('click', { bubbles: true }));
         const button = document.querySelector('.desktop-shortcuts button');
         if (!button) return false;
         if (button.getAttribute('aria-expanded') !== 'true') button.click();
@@ -195,9 +195,11 @@ describe('a desktop without global shortcuts', () => {
         await waitFor(async () => says.test(await shown()), 20000, 'the reason');
         assert.match(await shown(), /No hay atajos globales en este escritorio/);
 
-        await app.driver.findElement({ id: 'btn-play' }).click();
+        // The menu stays open over the timer: its button is pressed from the page.
+        const play = () => app.driver.executeScript("document.getElementById('btn-play').click()");
+        await play();
         await waitFor(async () => (await playCaption(app)) === 'Pause', 20000, 'the run');
-        await app.driver.findElement({ id: 'btn-play' }).click();
+        await play();
         await waitFor(
           () => monitor.calls.filter((c) => c.member === 'Inhibit').length >= 1,
           20000,
