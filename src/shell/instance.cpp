@@ -72,6 +72,7 @@ void hand_over(GApplication* application, const LaunchRequest& launch) {
     g_action_group_activate_action(G_ACTION_GROUP(application), action.c_str(), nullptr);
   if (!launch.files.empty()) {
     std::vector<GFile*> files;
+    files.reserve(launch.files.size());
     for (const std::string& file : launch.files) files.push_back(g_file_new_for_commandline_arg(file.c_str()));
     g_application_open(application, files.data(), static_cast<gint>(files.size()), "");
     for (GFile* file : files) g_object_unref(file);
