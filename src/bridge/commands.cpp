@@ -233,6 +233,13 @@ Result set_media_state(const Call& call, const AppHandle& app) {
   return Json(nullptr);
 }
 
+// The page is ready for the desktop's events (actions, files to open, the
+// shortcuts' state).
+Result desktop_ready(const AppHandle& app) {
+  if (app.page_ready) app.page_ready();
+  return Json(nullptr);
+}
+
 Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   const std::string& name = call.name;
   // "plugin:<plug-in>|<command>" is a plug-in call; without the "|" it is no call of
@@ -260,6 +267,7 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "set_aside_damaged_file") return set_aside_damaged_file(call);
   if (name == "keep_screen_awake") return keep_screen_awake(call, app);
   if (name == "set_media_state") return set_media_state(call, app);
+  if (name == "desktop_ready") return desktop_ready(app);
   if (name == "speak_phrases") return speak_phrases(call);
   if (name == "speech_voices") return speech_voices();
   if (is_player_command(name)) return player_command(call, app);

@@ -47,6 +47,9 @@ struct AppHandle {
   // The music players on the session bus (bridge/player_commands.hpp): the
   // answer to one request. Called from a worker thread; waits a few seconds at most.
   std::function<std::expected<Json, std::string>(const PlayerRequest& request)> players;
+  // The page's listeners for the desktop's events are in place (after its
+  // first drawing): what waited for them goes out. Main thread.
+  std::function<void()> page_ready;
 };
 
 // Work that must not run on the main thread; the shell runs it on a worker and

@@ -8,10 +8,12 @@
 
 #include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
+#include "shell/global_shortcuts.hpp"
 #include "shell/inhibit.hpp"
 #include "shell/mpris.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_answer.hpp"
+#include "shell/page_events.hpp"
 #include "shell/page_script.hpp"
 #include "shell/players.hpp"
 #include "shell/save_dialog.hpp"
@@ -99,6 +101,13 @@ bridge::AppHandle app_handle(Shell& shell) {
           },
       .media_state = set_media_state,
       .players = [&shell](const bridge::PlayerRequest& request) { return answer_player_request(shell, request); },
+      // The first drawing is done: the desktop's shortcuts are asked for now,
+      // off the start-up's path.
+      .page_ready =
+          [] {
+            page_events_ready();
+            start_global_shortcuts();
+          },
   };
 }
 

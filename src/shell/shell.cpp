@@ -13,12 +13,14 @@
 #include "shell/appearance.hpp"
 #include "shell/bridge_transport.hpp"
 #include "shell/context_menu.hpp"
+#include "shell/global_shortcuts.hpp"
 #include "shell/inhibit.hpp"
 #include "shell/instance.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/mpris.hpp"
 #include "shell/navigation.hpp"
 #include "shell/notifications.hpp"
+#include "shell/page_events.hpp"
 #include "shell/page_reload.hpp"
 #include "shell/players.hpp"
 #include "shell/save_dialog.hpp"
@@ -174,8 +176,11 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // A second launch only brings the running window forward. A driven app and one
   // serving a development page folder are always their own instance: the page
   // under test must not be handed to a Corvane the person already has open.
-  const bool own = context_.automation || context_.page_folder.has_value();
-  Instance instance(own ? Uniqueness::Own : Uniqueness::OnePerSession);
+  // A test of the hand-over itself (on a private bus) may ask a driven window to
+  // take the session's name all the same: CORVANE_AUTOMATION_UNIQUE=1.
+  const bool driven_alone = context_.automation && g_strcmp0(g_getenv("CORVANE_AUTOMATION_UNIQUE"), "1") != 0;
+  const bool own = driven_alone || context_.page_folder.has_value();
+  Instance instance(own ? Uniqueness::Own : Uniqueness::OnePerSession, launch_);
   if (instance.handed_over()) return {};
   follow_desktop_color_scheme();
 
@@ -201,6 +206,7 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // web process's memory and starts sooner.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   watch_navigation(WEBKIT_WEB_VIEW(view), context_.automation);
+  follow_page_events(view);
   limit_context_menu(WEBKIT_WEB_VIEW(view), context_.devtools);
   tell_page_about_sleep(WEBKIT_WEB_VIEW(view));
   recover_from_web_process_crashes(WEBKIT_WEB_VIEW(view), config::kStartPage);
@@ -254,6 +260,8 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // sign-in still waiting ends and frees its port.
   transport.end_long_commands();
   stop_media_player();
+  stop_global_shortcuts();
+  stop_page_events();
   stop_players();
   // The loop has ended: work a worker queued for it is dropped and waiting
   // workers are woken; a save dialog still open goes with the window.

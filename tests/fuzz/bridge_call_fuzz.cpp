@@ -105,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       },
       .media_state = [](const Json&) { return std::string(); },
       .players = {},
+      .page_ready = {},
   };
   auto outcome = corvane::bridge::dispatch(*call, app);
   // The kept files' commands run on a worker: run them here, as it would.

@@ -33,6 +33,7 @@ struct Recorder {
           return {};
         },
         .players = {},
+        .page_ready = {},
     };
   }
 };

@@ -28,6 +28,7 @@ struct Browser {
         .choose_file_to_open = {},
         .media_state = {},
         .players = {},
+        .page_ready = {},
     };
   }
 };

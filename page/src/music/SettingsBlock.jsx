@@ -7,8 +7,9 @@ import { SourceChoice } from '../players/SourceChoice.jsx';
 import { SetupDialog } from './setup/SetupDialog.jsx';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
-// menu while open, and the container of the playlist and device lists.
-export function SettingsBlock({ settings, music }) {
+// menu while open (`extra` at its end: lines other parts add), and the
+// container of the playlist and device lists.
+export function SettingsBlock({ settings, music, extra = null }) {
   const { token, waiting, consentedAt } = useSubscription(music.session, (session) => session);
   const browser = useSubscription(music.browser, (owner) => owner.state);
   const devices = useSubscription(music.picker, (owner) => owner.state);
@@ -27,6 +28,7 @@ export function SettingsBlock({ settings, music }) {
           onSetup={music.handleSetup}
         >
           {music.players && <SourceChoice source={music.players.source} />}
+          {extra}
         </SettingsMenu>
       )}
       <SetupDialog

@@ -4,10 +4,11 @@ import { t } from '../i18n.js';
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
 // while a sign-in waits for the browser. While signed in with a kept sign-in
-// of known date, the last line says until when it holds. "Cambiar la
+// of known date, the line after says until when it holds. "Cambiar la
 // aplicación de Spotify" (`onSetup`) opens the set-up dialog, except while a
 // sign-in waits (the dialog then opens by itself if the browser is long).
-// `children` go last (the choice of where the music comes from).
+// `children` end the menu (lines other parts of the page add: where the music
+// comes from, the desktop's shortcuts).
 export function SettingsMenu({
   signedIn,
   waiting,

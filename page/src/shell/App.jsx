@@ -23,6 +23,9 @@ import { useSubscription } from './useSubscription.js';
 import { later, laterPart, standIn } from './later.js';
 import { MEDIA_EVENT } from '../media/events.js';
 import { catchOpenRequests } from '../board/openRequests.js';
+import { useDesktop } from '../desktop/useDesktop.js';
+import { createShortcutsState } from '../desktop/actions.js';
+import { ShortcutsItem } from '../desktop/ShortcutsItem.jsx';
 import { t } from '../i18n.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
 import { readVoice } from '../coach/settings.js';
@@ -117,6 +120,8 @@ const soundtrack = standIn(
   { queued: ['play', 'pause', 'reset', 'tick'] },
 );
 const catalogue = createCatalogue();
+// The desktop's global shortcuts as last reported, for the settings menu.
+const desktopShortcuts = createShortcutsState();
 // The timer's engine, its sounds and the spoken coach, and what the reactions
 // to a run below use (the live region's run texts, the run's summary): a
 // reaction runs only once the engine is there, and with it this part.
@@ -235,6 +240,8 @@ export function App() {
   // run an earlier load of the page kept is put back (timer/runRecord.js),
   // and from then on the record of this page's runs is kept.
   const [boardRead, setBoardRead] = useState(false);
+  // The desktop's actions and files wait for the kept board (desktop/useDesktop.js).
+  useDesktop(timer.owner, setGymOpen, desktopShortcuts, boardRead);
   const latestEntries = useRef(droppedItems);
   latestEntries.current = droppedItems;
   useEffect(() => {
@@ -382,7 +389,13 @@ export function App() {
         <div />
       )}
       <Gear onGear={musicPanel ? musicPanel.handleGear : () => setSettings((open) => !open)} />
-      {musicPanel && <SettingsBlock settings={settings} music={musicPanel} />}
+      {musicPanel && (
+        <SettingsBlock
+          settings={settings}
+          music={musicPanel}
+          extra={<ShortcutsItem shortcuts={desktopShortcuts} />}
+        />
+      )}
       <main class="container">
         <div id="container-main">
           <section>
