@@ -71,7 +71,7 @@ for (const language of await languages()) {
 }
 
 const options = {
-  entryPoints: { index: path.join(here, 'src/main.jsx') },
+  entryPoints: { index: path.join(here, 'src/app/main.jsx') },
   bundle: true,
   minify: !watch,
   sourcemap: watch ? 'inline' : false,

@@ -5,9 +5,9 @@ import {
   spokenDuration,
   tickAnnouncement,
 } from '../../page/src/timer/runTexts.js';
-import { LIVE_TEXT } from '../../page/src/shell/liveTexts.js';
-import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/shell/liveRegion.js';
-import { createNotes } from '../../page/src/shell/notes.js';
+import { LIVE_TEXT } from '../../page/src/board/liveTexts.js';
+import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/ground/liveRegion.js';
+import { createNotes } from '../../page/src/ground/notes.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
 import { handTicker } from './timer_fakes.mjs';

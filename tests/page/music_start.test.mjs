@@ -3,8 +3,8 @@
 // the timer's presses reach before then (shell/later.js).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { laterPart, standIn } from '../../page/src/shell/later.js';
-import { startMusic } from '../../page/src/music/startMusic.js';
+import { laterPart, standIn } from '../../page/src/ground/later.js';
+import { startMusic } from '../../page/src/soundtrack/startMusic.js';
 import { NOTE_SIGNED_OUT } from '../../page/src/soundtrack/rules.js';
 import { fakeEnv, flush } from './music_fakes.mjs';
 

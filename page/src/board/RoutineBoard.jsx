@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { EntryCard } from './EntryCard.jsx';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 const BOARD_NAME = t('Rutina');
 const CARD_HINT = t('Alt+Flecha arriba o abajo: mover; Suprimir: quitar');

@@ -1,11 +1,11 @@
 import { useEffect, useState } from 'preact/hooks';
-import { DialogForm, NameField } from '../shell/DialogForm.jsx';
-import { focusBeforeRemoving } from '../shell/dialog.js';
+import { DialogForm, NameField } from '../ground/DialogForm.jsx';
+import { focusBeforeRemoving } from '../ground/dialog.js';
 import { useMusic } from '../music/useMusic.js';
-import { summary } from './routines.js';
+import { summary } from '../routine/routines.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 import { TEMPLATES } from './templates.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // "Rutinas": save the board under a name, load or delete a saved routine,
 // choose each routine's music from the account's playlists, or put a template

@@ -1,7 +1,7 @@
 // The catalogue's text form in the list file, and the rules for new names.
 // Names are joined by ";" with nothing after the last; there is no escaping,
 // which is why a name may not contain ";".
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const LIST_FILE = 'list.txt';
 export const MAX_NAME_LENGTH = 18;

@@ -36,7 +36,7 @@ import { createControls } from './controls.js';
 import { createPlaylistBrowser } from './browser.js';
 import { createDevicePicker } from './picker.js';
 import { createSoundtrackMusic } from './soundtrackMusic.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export { ALERT_PLAY_FAILED, TRACKS_FORBIDDEN } from './browser.js';
 export const ALERT_BAD_API_URL = t(

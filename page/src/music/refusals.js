@@ -2,7 +2,7 @@
 // text a person reads for each refusal. Spotify's error bodies look like
 // {"error":{"status":403,"message":"…","reason":"PREMIUM_REQUIRED"}}; some
 // refusals come as plain text instead, so both are read.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const MESSAGES = {
   premium: t(

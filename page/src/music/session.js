@@ -5,7 +5,7 @@
 // No token and no token result is ever written to the console: log lines
 // carry error texts only, and the texts made here never quote the answer.
 
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import { ALERT_SIGN_IN_AGAIN, createTokenRefresher } from './staySignedIn.js';
 import { CONSENT_KEY, REMINDED_KEY, consentFrom, takeReminder } from './signInLife.js';
 import {
@@ -15,7 +15,7 @@ import {
   recordFromTokenResult,
   tokenFacts,
 } from './tokenRecord.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const CANCELLED = 'Sign-in cancelled';
 

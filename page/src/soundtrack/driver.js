@@ -13,8 +13,8 @@
 import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
 import { succeeded } from '../music/refusals.js';
-import { createAnnouncer } from '../shell/announcer.js';
-import { t } from '../i18n.js';
+import { createAnnouncer } from '../ground/announcer.js';
+import { t } from '../ground/i18n.js';
 
 export const NOTE_TITLE = t('Música de la rutina');
 

@@ -42,7 +42,7 @@ import { COUNT_IN_BEEPS } from '../timer/model.js';
 import { playBody } from '../music/playlists.js';
 import { refusalText } from '../music/refusals.js';
 import { ALERT_PLAY_FAILED } from '../music/panel.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const NOTE_SIGNED_OUT = t(
   'Esta rutina tiene música, pero no hay una sesión de Spotify abierta. Inicie sesión en Spotify ' +

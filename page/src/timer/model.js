@@ -25,8 +25,8 @@
 // { minutes, seconds } field texts, read afresh on every call.
 
 import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/stopwatch.js';
-import { durationMs, hasEmptyField, parseCycleText } from './fields.js';
-import { t } from '../i18n.js';
+import { durationMs, hasEmptyField, parseCycleText } from '../routine/fields.js';
+import { t } from '../ground/i18n.js';
 
 export const TICK_MS = 50;
 export const MIN_FINISH_GAP_MS = 50;

@@ -45,8 +45,8 @@ import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
 import { sleepNoteText, titleFor } from './title.js';
 import { createNotifier } from './notify.js';
-import { invoke } from '../bridge.js';
-import { createAnnouncer } from '../shell/announcer.js';
+import { invoke } from '../ground/bridge.js';
+import { createAnnouncer } from '../ground/announcer.js';
 
 // Everything outside the page's logic can be replaced, for tests.
 const browser = {

@@ -19,10 +19,10 @@
 //     paused, at: ms since the epoch when written,
 //     log: the training log's count of the run (log/run.js), or null }
 
-import { durationMs } from './fields.js';
+import { durationMs } from '../routine/fields.js';
 import { entryAndTimeLeft } from './title.js';
-import { createRunTracker } from '../log/run.js';
-import { t } from '../i18n.js';
+import { createRunTracker } from '../routine/run.js';
+import { t } from '../ground/i18n.js';
 
 export const RUN_RECORD_KEY = 'corvane.run';
 const FORMAT = 1;

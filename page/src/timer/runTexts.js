@@ -2,8 +2,8 @@
 // changes as a screen reader should hear them. Plain functions of the timer's
 // events and the board's entries; every text is in RUN_TEXT, in the language
 // shown. Comes with the timer's engine (later.js).
-import { durationMs } from './fields.js';
-import { t, tn } from '../i18n.js';
+import { durationMs } from '../routine/fields.js';
+import { t, tn } from '../ground/i18n.js';
 
 export const RUN_TEXT = {
   seconds: (n) => tn('{n} segundo', '{n} segundos', n),

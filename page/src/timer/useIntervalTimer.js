@@ -2,9 +2,9 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { createIdleModel } from './idleModel.js';
 import { createFeed } from './feed.js';
 import { shortcutFor } from './shortcuts.js';
-import { useSubscription } from '../shell/useSubscription.js';
-import { createAnnouncer } from '../shell/announcer.js';
-import { standIn } from '../shell/later.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { createAnnouncer } from '../ground/announcer.js';
+import { standIn } from '../ground/later.js';
 
 // The desktop's word that the machine is about to sleep ({ sleeping: true })
 // or has woken ({ sleeping: false }), dispatched on the window.

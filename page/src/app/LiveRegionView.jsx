@@ -1,4 +1,4 @@
-import { useSubscription } from './useSubscription.js';
+import { useSubscription } from '../ground/useSubscription.js';
 
 // Out of sight but read by screen readers (a clipped one-pixel box, not
 // display:none, which would take it out of the accessible tree too).

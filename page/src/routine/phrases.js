@@ -11,7 +11,7 @@
 // Numbers are words, agreeing with what they count: "un segundo",
 // "veintiún segundos", "una hora", "Ciclo veintiuno de treinta".
 
-import { durationMs } from '../timer/fields.js';
+import { durationMs } from './fields.js';
 
 export const END_PHRASE = 'Rutina terminada';
 export const HALF_PHRASE = 'Mitad';

@@ -3,7 +3,7 @@
 // before anything is asked of the soundtrack: the presses kept while the part
 // was on its way (a Play that starts the routine's playlist) run right after,
 // and must find the session as the person left it, not signed out.
-import { createMusicPanel } from './panel.js';
+import { createMusicPanel } from '../music/panel.js';
 import { createSoundtrack } from '../soundtrack/driver.js';
 
 // Answers { music, soundtrack }; `env` is the panel's (environment.js),

@@ -12,7 +12,7 @@
 // named routine may have a Spotify playlist of the user's, its soundtrack;
 // the member is left out when there is none. Code that does not know the
 // member reads the file as before.
-import { t, tn } from '../i18n.js';
+import { t, tn } from '../ground/i18n.js';
 
 export const FORMAT_VERSION = 1;
 export const MAX_ROUTINE_NAME = 30;

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { invoke } from '../bridge.js';
+import { invoke } from '../ground/bridge.js';
 import { CatalogueColumn } from '../catalogue/CatalogueColumn.jsx';
 import { TrashTarget } from '../catalogue/TrashTarget.jsx';
 import { createCatalogueStore } from '../catalogue/store.js';
@@ -14,15 +14,15 @@ import { RoutinesButton } from '../board/RoutinesButton.jsx';
 import { Gear } from '../music/Gear.jsx';
 import { TrainingLogBlock } from '../log/TrainingLogBlock.jsx';
 import { Footer } from './Footer.jsx';
-import { createNotes } from './notes.js';
-import { LiveRegion } from './LiveRegion.jsx';
-import { createLiveRegion, followNotes } from './liveRegion.js';
-import { LIVE_TEXT } from './liveTexts.js';
+import { createNotes } from '../ground/notes.js';
+import { LiveRegion } from './LiveRegionView.jsx';
+import { createLiveRegion, followNotes } from '../ground/liveRegion.js';
+import { LIVE_TEXT } from '../board/liveTexts.js';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
-import { useSubscription } from './useSubscription.js';
-import { later, laterPart, standIn } from './later.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { later, laterPart, standIn } from '../ground/later.js';
 import { MEDIA_EVENT } from '../media/events.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 import { VoiceSetting } from '../coach/VoiceSetting.jsx';
 import { readVoice } from '../coach/settings.js';
 
@@ -49,12 +49,12 @@ const tell = notes.tell;
 const partFailed = (error) =>
   notes.show(t('Una parte de la página no se pudo cargar: {error}', { error: String(error) }));
 // The music panel and the routine's soundtrack, with their views.
-const musicPart = laterPart(() => import('../music/later.js'), {
+const musicPart = laterPart(() => import('./parts/music.js'), {
   onFailure: partFailed,
 });
 const SettingsBlock = later(musicPart, 'SettingsBlock');
 const PlayerBar = later(musicPart, 'PlayerBar');
-const logPart = laterPart(() => import('../log/later.js'), {
+const logPart = laterPart(() => import('./parts/log.js'), {
   onFailure: partFailed,
 });
 // What a screen reader hears without asking: the run's changes, the board's
@@ -116,7 +116,7 @@ const catalogue = createCatalogue();
 // The timer's engine, its sounds and the spoken coach, and what the reactions
 // to a run below use (the live region's run texts, the run's summary): a
 // reaction runs only once the engine is there, and with it this part.
-const timerPart = laterPart(() => import('../timer/later.js'), {
+const timerPart = laterPart(() => import('./parts/timer.js'), {
   onFailure: partFailed,
 });
 const run = () => timerPart.module;

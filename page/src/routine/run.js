@@ -1,4 +1,4 @@
-import { routineFor } from '../board/routines.js';
+import { routineFor } from './routines.js';
 
 // Follows one run of the interval timer from its events, so the log knows,
 // when the run ends or is reset, how many entries finished, how many cycles

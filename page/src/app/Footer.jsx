@@ -1,5 +1,5 @@
 // Maker link and version, at the bottom of the page.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const MAKER_SITE = 'https://brevantis.example/';
 export const VERSION = '2.2.5';

@@ -4,7 +4,7 @@
 // keeps the last few, each its own element, so two messages in the same
 // moment are both read and the same text said twice is read twice.
 import { createAnnouncer } from './announcer.js';
-import { LIVE_TEXT } from './liveTexts.js';
+import { LIVE_TEXT } from '../board/liveTexts.js';
 
 export const KEPT_MESSAGES = 3;
 

@@ -3,7 +3,7 @@
 // moves it aside whole (set_aside_damaged_file answers where the copy is), the
 // person is told in a note, and the page starts without it. While it can be
 // neither read nor moved, nothing is written to it.
-import { t } from '../i18n.js';
+import { t } from './i18n.js';
 
 export const TITLE_DAMAGED = t('Archivo dañado');
 export const TITLE_NOT_SAVED = t('No se guardó');

@@ -2,7 +2,7 @@
 // keyboard actions and the window's notes, in the language shown. The run's
 // changes have their texts in timer/runTexts.js, which comes with the timer's
 // engine after the first drawing.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const LIVE_TEXT = {
   added: (name) => t('{name}, añadido a la rutina', { name }),

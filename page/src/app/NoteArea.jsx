@@ -1,7 +1,7 @@
 import { useRef } from 'preact/hooks';
-import { useSubscription } from './useSubscription.js';
-import { focusBeforeRemoving } from './dialog.js';
-import { t } from '../i18n.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { focusBeforeRemoving } from '../ground/dialog.js';
+import { t } from '../ground/i18n.js';
 
 // The window's notes (notes.js), stacked at the bottom right above the footer.
 // Each stays until dismissed; nothing here takes the focus or stops the timer.

@@ -1,5 +1,5 @@
 import { createAnnouncer } from './announcer.js';
-import { t } from '../i18n.js';
+import { t } from './i18n.js';
 
 // The window's non-blocking notes: what the page has to tell the person
 // without stopping anything. A modal alert stops the page's script, and with
