@@ -21,10 +21,16 @@ const outDir = path.resolve(here, outFlag > 0 ? process.argv[outFlag + 1] : '../
 const watch = process.argv.includes('--watch');
 const assetsDir = path.join(outDir, 'assets');
 
+// The page's own script among the outputs: every chunk imported later is an
+// entry point of esbuild's too, so it is the one built from the page's entry.
+const entryFile = path.join(here, 'src/app/main.jsx');
+const isPageEntry = (output) =>
+  output.entryPoint && path.resolve(output.entryPoint) === entryFile;
+
 async function writeIndex(metafile) {
   const outputs = Object.keys(metafile.outputs).map((p) => path.basename(p));
   const entry = Object.entries(metafile.outputs).find(
-    ([p, o]) => o.entryPoint && p.endsWith('.js'),
+    ([p, o]) => isPageEntry(o) && p.endsWith('.js'),
   );
   const script = entry && path.basename(entry[0]);
   const style = outputs.find((f) => f.endsWith('.css'));
@@ -45,7 +51,7 @@ function scriptBytes(metafile) {
     first.add(file);
     for (const i of outputs[file].imports) if (i.kind === 'import-statement') visit(i.path);
   };
-  const entry = Object.keys(outputs).find((p) => outputs[p].entryPoint && p.endsWith('.js'));
+  const entry = Object.keys(outputs).find((p) => isPageEntry(outputs[p]) && p.endsWith('.js'));
   visit(entry);
   const sum = (files) => files.reduce((n, p) => n + outputs[p].bytes, 0);
   const all = Object.keys(outputs).filter((p) => p.endsWith('.js'));
@@ -71,7 +77,7 @@ for (const language of await languages()) {
 }
 
 const options = {
-  entryPoints: { index: path.join(here, 'src/app/main.jsx') },
+  entryPoints: { index: entryFile },
   bundle: true,
   minify: !watch,
   sourcemap: watch ? 'inline' : false,

@@ -5,7 +5,6 @@ import {
   spokenDuration,
   tickAnnouncement,
 } from '../../page/src/timer/runTexts.js';
-import { LIVE_TEXT } from '../../page/src/board/liveTexts.js';
 import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/ground/liveRegion.js';
 import { createNotes } from '../../page/src/ground/notes.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
@@ -195,5 +194,4 @@ test('every new note is said once with its title; one shown again is said again'
     'Aviso: No se puede eliminar un item',
     'Rutinas: No se pudo guardar.',
   ]);
-  assert.equal(LIVE_TEXT.note('A', 'b'), 'A: b');
 });

@@ -14,9 +14,9 @@ const HIDDEN = {
   border: 0,
 };
 
-// The window's polite live region (liveRegion.js): each message is added as
+// The window's polite live region (ground/liveRegion.js): each message is added as
 // its own paragraph, which screen readers read when nothing else is spoken.
-export function LiveRegion({ region }) {
+export function LiveRegionView({ region }) {
   useSubscription(region);
   return (
     <div id="live-region" aria-live="polite" aria-relevant="additions" style={HIDDEN}>

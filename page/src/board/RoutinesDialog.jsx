@@ -1,8 +1,8 @@
 import { useEffect, useState } from 'preact/hooks';
 import { DialogForm, NameField } from '../ground/DialogForm.jsx';
 import { focusBeforeRemoving } from '../ground/dialog.js';
-import { useMusic } from '../music/useMusic.js';
-import { summary } from '../routine/routines.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { summary } from '../routine/part.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 import { TEMPLATES } from './templates.js';
 import { t } from '../ground/i18n.js';
@@ -14,7 +14,7 @@ import { t } from '../ground/i18n.js';
 // the overlay closes it, the focus goes back where it was.
 export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, onTemplate }) {
   const [name, setName] = useState('');
-  const { token, browser } = useMusic(music);
+  const { token, browser } = useSubscription(music, (m) => m.state);
 
   // The playlists for the music pickers, read afresh each time the dialog
   // opens (and at a sign-in while it is open).

@@ -10,5 +10,4 @@ export const LIVE_TEXT = {
   moved: (name, position, count) =>
     t('{name}, posición {position} de {count}', { name, position, count }),
   removed: (name) => t('{name}, quitado de la rutina', { name }),
-  note: (title, text) => t('{title}: {text}', { title, text }),
 };

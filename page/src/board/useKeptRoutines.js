@@ -8,7 +8,7 @@ import {
   saveRoutine,
   setRoutinePlaylist,
   snapshot,
-} from '../routine/routines.js';
+} from '../routine/part.js';
 import { createRoutineStore } from './routineStore.js';
 
 // The board kept across restarts, and the named routines ("Rutinas").

@@ -16,7 +16,12 @@ import {
   saveOnlineState,
   splitList,
 } from './listText.js';
-import { TITLE_NOT_SAVED, isNotUtf8, setAsideDamaged, tellUnreadable } from '../ground/keptFiles.js';
+import {
+  TITLE_NOT_SAVED,
+  isNotUtf8,
+  setAsideDamaged,
+  tellUnreadable,
+} from '../ground/keptFiles.js';
 import { t } from '../ground/i18n.js';
 
 export function createCatalogueStore({ invoke, session, tell = () => {} }) {

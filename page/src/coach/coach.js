@@ -17,7 +17,7 @@
 // hears too).
 
 import { createAnnouncer } from '../ground/announcer.js';
-import { routinePhrases } from '../routine/phrases.js';
+import { routinePhrases } from '../routine/part.js';
 import { readVoice, writeVoice } from './settings.js';
 import { t } from '../ground/i18n.js';
 

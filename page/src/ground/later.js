@@ -132,7 +132,7 @@ export function standIn(part, make, { queued = [], early = {} } = {}) {
 // that holds it), imported once the page has drawn (so opening it later finds
 // it ready) or when first shown, whichever comes first. Until the module is
 // there the view draws nothing.
-//   const GymView = later(() => import('../gym/GymView.jsx'), 'GymView');
+//   const GymView = later(() => import('../gym/part.js'), 'GymView');
 export function later(load, name) {
   const part = typeof load === 'function' ? laterPart(load) : load;
 

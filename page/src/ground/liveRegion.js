@@ -4,7 +4,7 @@
 // keeps the last few, each its own element, so two messages in the same
 // moment are both read and the same text said twice is read twice.
 import { createAnnouncer } from './announcer.js';
-import { LIVE_TEXT } from '../board/liveTexts.js';
+import { t } from './i18n.js';
 
 export const KEPT_MESSAGES = 3;
 
@@ -35,7 +35,7 @@ export function followNotes(notes, say) {
     for (const note of notes.list) {
       if (note.id <= newest) continue;
       newest = note.id;
-      say(LIVE_TEXT.note(note.title, note.text));
+      say(t('{title}: {text}', { title: note.title, text: note.text }));
     }
   });
 }

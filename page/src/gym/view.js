@@ -3,7 +3,7 @@
 // the background: the running colour while an entry runs, another in its last
 // three seconds, quiet ones while paused, idle or finished.
 
-import { durationMs } from '../routine/fields.js';
+import { durationMs } from '../routine/index.js';
 import { twoDigits } from '../ground/format.js';
 import { t, tn } from '../ground/i18n.js';
 

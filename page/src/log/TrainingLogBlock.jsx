@@ -4,7 +4,7 @@ import { useSubscription } from '../ground/useSubscription.js';
 import { t } from '../ground/i18n.js';
 
 // The log's view comes with the log after the first drawing.
-const TrainingLogPanel = later(() => import('../app/parts/log.js'), 'TrainingLogPanel');
+const TrainingLogPanel = later(() => import('./part.js'), 'TrainingLogPanel');
 
 // The buttons at the top right (`before`, then "Registro") and, while open,
 // the log's view. `log` is the training log's stand-in (shell/later.js), which

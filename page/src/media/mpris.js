@@ -10,7 +10,7 @@
 // length as it now stands (+30 s counts) and the time into it. Each entry run
 // is a new track number, so a restarted entry is a new track too.
 
-import { durationMs } from '../routine/fields.js';
+import { durationMs } from '../routine/index.js';
 import { t } from '../ground/i18n.js';
 
 // Shown by the desktop, so in the language shown (the status words are MPRIS's own).

@@ -1,5 +1,8 @@
 // Reading the number fields of the routine board and the cycle field.
 
+// A routine started with the count-in first sounds this many beeps, one a second.
+export const COUNT_IN_BEEPS = 3;
+
 // The integer part of a field's text: the digits before any decimal point or
 // exponent, with their sign ("2.9" reads 2, "-3" reads -3). NaN when there is none.
 export function readInt(text) {

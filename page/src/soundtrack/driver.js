@@ -12,7 +12,7 @@
 // options), dropSoundtrackStart(), onUserVolume(listener).
 import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
-import { succeeded } from '../music/refusals.js';
+import { succeeded } from '../music/part.js';
 import { createAnnouncer } from '../ground/announcer.js';
 import { t } from '../ground/i18n.js';
 

@@ -38,10 +38,10 @@
 //   { kind: 'volume', percent, deviceId, reason: 'dip' | 'restore' }
 //   { kind: 'signedOut' }              Play of a routine with a playlist, signed out
 
-import { COUNT_IN_BEEPS } from '../timer/model.js';
-import { playBody } from '../music/playlists.js';
-import { refusalText } from '../music/refusals.js';
-import { ALERT_PLAY_FAILED } from '../music/panel.js';
+import { COUNT_IN_BEEPS } from '../routine/index.js';
+import { playBody } from '../music/part.js';
+import { refusalText } from '../music/part.js';
+import { ALERT_PLAY_FAILED } from '../music/part.js';
 import { t } from '../ground/i18n.js';
 
 export const NOTE_SIGNED_OUT = t(

@@ -3,8 +3,8 @@
 // before anything is asked of the soundtrack: the presses kept while the part
 // was on its way (a Play that starts the routine's playlist) run right after,
 // and must find the session as the person left it, not signed out.
-import { createMusicPanel } from '../music/panel.js';
-import { createSoundtrack } from '../soundtrack/driver.js';
+import { createMusicPanel } from '../music/part.js';
+import { createSoundtrack } from './driver.js';
 
 // Answers { music, soundtrack }; `env` is the panel's (environment.js),
 // `setSettings` the page root's settings menu flag, `notes` the window's notes.

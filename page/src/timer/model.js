@@ -24,13 +24,13 @@
 // The model never touches the page: `entries` is the board's current list of
 // { minutes, seconds } field texts, read afresh on every call.
 
-import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/stopwatch.js';
-import { durationMs, hasEmptyField, parseCycleText } from '../routine/fields.js';
+import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/index.js';
+import { COUNT_IN_BEEPS, durationMs, hasEmptyField, parseCycleText } from '../routine/index.js';
 import { t } from '../ground/i18n.js';
 
+export { COUNT_IN_BEEPS };
 export const TICK_MS = 50;
 export const MIN_FINISH_GAP_MS = 50;
-export const COUNT_IN_BEEPS = 3;
 export const RUNNING_BORDER = '#ff9f6bff';
 export const FINISHED_BORDER = 'green';
 export const IDLE_BORDER = 'transparent';

@@ -4,7 +4,7 @@
 // previous one (same tag), so they do not pile up.
 
 import { APP_NAME, windowTitle } from './title.js';
-import { durationMs } from '../routine/fields.js';
+import { durationMs } from '../routine/index.js';
 import { t, tn } from '../ground/i18n.js';
 
 const TAG = 'corvane-timer';

@@ -19,9 +19,9 @@
 //     paused, at: ms since the epoch when written,
 //     log: the training log's count of the run (log/run.js), or null }
 
-import { durationMs } from '../routine/fields.js';
+import { durationMs } from '../routine/index.js';
 import { entryAndTimeLeft } from './title.js';
-import { createRunTracker } from '../routine/run.js';
+import { createRunTracker } from '../routine/part.js';
 import { t } from '../ground/i18n.js';
 
 export const RUN_RECORD_KEY = 'corvane.run';

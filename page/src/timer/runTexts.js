@@ -2,7 +2,7 @@
 // changes as a screen reader should hear them. Plain functions of the timer's
 // events and the board's entries; every text is in RUN_TEXT, in the language
 // shown. Comes with the timer's engine (later.js).
-import { durationMs } from '../routine/fields.js';
+import { durationMs } from '../routine/index.js';
 import { t, tn } from '../ground/i18n.js';
 
 export const RUN_TEXT = {
