@@ -1,7 +1,7 @@
-// What the page's live region says (LiveRegion.jsx) about the board's
-// keyboard actions and the window's notes, in the language shown. The run's
-// changes have their texts in timer/runTexts.js, which comes with the timer's
-// engine after the first drawing.
+// What the page's live region says (app/LiveRegionView.jsx) about the board's
+// keyboard actions, in the language shown. A run's changes have their texts
+// with the timer (timer/runTexts.js), a note's with the region itself
+// (ground/liveRegion.js).
 import { t } from '../ground/i18n.js';
 
 export const LIVE_TEXT = {

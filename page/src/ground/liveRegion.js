@@ -1,4 +1,4 @@
-// The page's one polite live region (LiveRegion.jsx): what a screen reader
+// The page's one polite live region (app/LiveRegionView.jsx): what a screen reader
 // should say about a change nobody asked for with a key, such as an entry
 // starting mid-run or a note appearing. `say(text)` adds a message; the view
 // keeps the last few, each its own element, so two messages in the same

@@ -7,7 +7,7 @@ import { t } from '../ground/i18n.js';
 const TrainingLogPanel = later(() => import('./part.js'), 'TrainingLogPanel');
 
 // The buttons at the top right (`before`, then "Registro") and, while open,
-// the log's view. `log` is the training log's stand-in (shell/later.js), which
+// the log's view. `log` is the training log's stand-in (ground/later.js), which
 // says when the log (store.js) has come; the view shows once it has.
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);

@@ -3,7 +3,7 @@
 // notes and visibility.
 import { invoke } from '../ground/bridge.js';
 
-// `notes` is the window's note list (shell/notes.js); `tell` hands it the
+// `notes` is the window's note list (ground/notes.js); `tell` hands it the
 // messages that must not stop a run.
 export function pageEnvironment({ notes } = {}) {
   const settings = window.__corvane?.settings ?? {};

@@ -1,7 +1,7 @@
 // The music panel: the Spotify session, the playback poll, the player bar's
 // controls, the playlist browser and the device picker, wired together, with
 // no view code. Each piece of state has one owner that changes it and
-// announces every change itself (shell/announcer.js):
+// announces every change itself (ground/announcer.js):
 //
 //   owner                  state                          file
 //   panel.session          token, waiting sign-in,        session.js
@@ -25,10 +25,10 @@
 // Everything outside the page's own logic comes in through `env`, so tests
 // can run the panel with a fake clock, a fake fetch and fake storage. What the
 // person is told goes through `env.tell(text, { background })`, the window's
-// notes (shell/notes.js): never a box that stops a running timer.
+// notes (ground/notes.js): never a box that stops a running timer.
 import { createSession } from './session.js';
 import { createWebApi } from './webApi.js';
-import { createNotifier } from './refusals.js';
+import { createRefusalTeller } from './refusals.js';
 import { forgetDevice } from './devices.js';
 import { createPlayback } from './playback.js';
 import { createCommands } from './commands.js';
@@ -45,7 +45,7 @@ export const ALERT_BAD_API_URL = t(
 );
 
 export function createMusicPanel({ env, setSettings }) {
-  const notifier = createNotifier(env.tell);
+  const notifier = createRefusalTeller(env.tell);
   const api = createWebApi({
     baseUrl: env.settings.spotifyApiUrl,
     fetch: env.fetch,

@@ -98,9 +98,9 @@ export function retryAfterSeconds(header, now, fallback = 5) {
 // Tells a refusal kind once: the poll and the page's own background requests
 // run again and again, and must not show the same text every three seconds.
 // A person's click shows its refusal every time (`always`). `tell(text,
-// { background })` is the window's notes (shell/notes.js): what comes from the
+// { background })` is the window's notes (ground/notes.js): what comes from the
 // background is always a note, never a box that would stop a running timer.
-export function createNotifier(tell) {
+export function createRefusalTeller(tell) {
   const shown = new Set();
   return {
     show(kind, body, { always = false } = {}) {

@@ -3,7 +3,7 @@
 // through the music panel's Web API client in order, one after the other
 // (a pause must not overtake the start it follows), on promises the timer
 // never sees. A refusal is fed back to the rules and told in the window's
-// notes (shell/notes.js) under "Música de la rutina": a modal alert would stop
+// notes (ground/notes.js) under "Música de la rutina": a modal alert would stop
 // the page's script, and with it the timer's tones, until the person
 // dismissed it. The soundtrack keeps one note, which stays until dismissed or
 // the next run starts.

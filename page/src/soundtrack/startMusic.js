@@ -1,5 +1,5 @@
 // The music panel and the routine's soundtrack as the page makes them once
-// their part has come (shell/later.js). The panel takes the kept sign-in
+// their part has come (ground/later.js). The panel takes the kept sign-in
 // before anything is asked of the soundtrack: the presses kept while the part
 // was on its way (a Play that starts the routine's playlist) run right after,
 // and must find the session as the person left it, not signed out.

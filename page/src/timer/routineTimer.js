@@ -233,7 +233,7 @@ export function createRoutineTimer({
     },
 
     pressReset() {
-      console.log('Play button clicked');
+      console.log('Reset button clicked');
       const cycleMs = model.stopwatch.ms();
       if (!accepted(runner.pressReset())) return;
       reactions().onRunReset?.(cycleMs);

@@ -18,7 +18,7 @@ export const SLEEP_EVENT = 'corvane:sleep';
 // tell, onSleepNote; see routineTimer.js), the latest given always used.
 //
 // The timer's engine (routineTimer.js and what it drives: the ticker, the
-// sounds) is a later part of the page (`engine`, shell/later.js, a module
+// sounds) is a later part of the page (`engine`, ground/later.js, a module
 // answering createRoutineTimer): the controls and the board draw from an
 // idle model (idleModel.js) before it has come. Until then a press (a click,
 // a shortcut) is kept and run, in order, as soon as it has, and the cycle
