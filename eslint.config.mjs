@@ -51,6 +51,8 @@ export default [
       // Components named only in JSX count as used; lists need keys.
       'react/jsx-uses-vars': 'error',
       'react/jsx-key': 'error',
+      // A component named in JSX must be defined (a view left out of an import fails only at run time).
+      'react/jsx-no-undef': 'error',
       'react-hooks/rules-of-hooks': 'error',
       'react-hooks/exhaustive-deps': 'error',
     },

@@ -20,6 +20,7 @@ import {
   earlyMedia,
   live,
   logRead,
+  musicPart,
   notes,
   output,
   panel,
@@ -42,6 +43,9 @@ const AddItemForm = later(() => import('../catalogue/part.js'), 'AddItemForm');
 const keptPart = laterPart(() => import('./parts/board.js'));
 const KeptRoutines = later(keptPart, 'KeptRoutines');
 const MediaPlayer = later(keptPart, 'MediaPlayer');
+// The music panel's views, with the panel (app/parts/music.js).
+const SettingsBlock = later(musicPart, 'SettingsBlock');
+const PlayerBar = later(musicPart, 'PlayerBar');
 const tell = notes.tell;
 
 // The page's root: holds the page-wide state, hands each part its values and
