@@ -24,8 +24,7 @@ const assetsDir = path.join(outDir, 'assets');
 // The page's own script among the outputs: every chunk imported later is an
 // entry point of esbuild's too, so it is the one built from the page's entry.
 const entryFile = path.join(here, 'src/app/main.jsx');
-const isPageEntry = (output) =>
-  output.entryPoint && path.resolve(output.entryPoint) === entryFile;
+const isPageEntry = (output) => output.entryPoint && path.resolve(output.entryPoint) === entryFile;
 
 async function writeIndex(metafile) {
   const outputs = Object.keys(metafile.outputs).map((p) => path.basename(p));
