@@ -15,48 +15,22 @@ import {
   recordFromTokenResult,
   tokenFacts,
 } from './tokenRecord.js';
+import {
+  ALERT_BAD_CLIENT_ID,
+  ALERT_LOGIN_OK,
+  ALERT_NO_CLIENT_ID,
+  forgetFailedText,
+  notKeptText,
+  setAsideText,
+} from './sessionTexts.js';
 import { t } from '../ground/i18n.js';
 
 export const CANCELLED = 'Sign-in cancelled';
 
-// The sign-in alerts are English in the Spanish interface too; the error shown
-// after "Login Failed: " is the native side's own text and stays as given.
-export const ALERT_LOGIN_OK = t('Login Successful!');
-export const ALERT_NO_CLIENT_ID = t(
-  'Falta el identificador de cliente de Spotify (client id). Registre su propia aplicación en el panel de ' +
-    'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
-    'abrir Corvane, o compile con cmake -DCORVANE_SPOTIFY_CLIENT_ID=<client id>. El README (sección «Spotify») ' +
-    'explica los pasos.',
-);
-export const ALERT_BAD_CLIENT_ID = t(
-  'El identificador de cliente de Spotify configurado no es válido: debe tener 32 caracteres hexadecimales en ' +
-    'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.',
-);
-
 const CLIENT_ID = /^[0-9a-f]{32}$/;
 
-export const notKeptText = (why) =>
-  t(
-    'No se pudo guardar el inicio de sesión de Spotify: {why}. Sin él, la sesión dura como mucho una ' +
-      'hora y no sigue al volver a abrir Corvane.',
-    { why },
-  );
-export const setAsideText = (file, copy, { signedOut }) =>
-  t(
-    'El archivo del inicio de sesión de Spotify ({file}) estaba dañado y no se podía leer. Se guardó ' +
-      'aparte, sin cambios, como {copy}.',
-    { file, copy },
-  ) +
-  (signedOut
-    ? ` ${t('La sesión de Spotify queda cerrada: vuelva a iniciarla desde el menú de ajustes.')}`
-    : '');
-export const forgetFailedText = (why) =>
-  t(
-    'No se pudo borrar el inicio de sesión guardado de Spotify: {why}. Vuelva a cerrar la sesión ' +
-      'cuando el llavero del escritorio responda.',
-    { why },
-  );
 export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
+export * from './sessionTexts.js';
 
 // Refusal of the configured client id before any sign-in starts, or null.
 export function clientIdProblem(clientId) {
