@@ -22,6 +22,7 @@ import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/index.js';
 import { COUNT_IN_BEEPS, durationMs, hasEmptyField, parseCycleText } from '../routine/index.js';
 import { t } from '../ground/i18n.js';
 import { extend, previous, restorePaused, skip } from './moves.js';
+import { tick } from './tick.js';
 
 export { COUNT_IN_BEEPS };
 export const TICK_MS = 50;
@@ -187,73 +188,7 @@ export class IntervalTimer {
   //   { type: 'cycle', cyclesLeft }                a cycle ended
   //   { type: 'routine' }                          the run finished
   tick(entries) {
-    if (!this.ticking) return [];
-    const events = [];
-    const sw = this.stopwatch;
-    if (this.cyclesLeft > 0) {
-      if (this.index < entries.length) {
-        const dueMs = this.dueMs(entries);
-        const atMs = sw.ms();
-        if (atMs >= dueMs) {
-          if (this.now() >= this.lastFinishAt + MIN_FINISH_GAP_MS) {
-            const { skipped } = this;
-            this.skipped = false;
-            this.lastFinishAt = this.now();
-            this.startMs = dueMs;
-            this.extraMs = 0;
-            this.index += 1;
-            this.lastBeepMs = -Infinity;
-            let tone = 'entry';
-            if (this.index >= entries.length) tone = this.cyclesLeft === 1 ? 'routine' : 'cycle';
-            const event = { type: 'entry', index: this.index - 1, dueMs, atMs, tone };
-            events.push(skipped ? { ...event, skipped } : event);
-          }
-        } else {
-          const beepMs = this.#beepDue(dueMs, atMs);
-          if (beepMs !== null) {
-            this.lastBeepMs = beepMs;
-            events.push({
-              type: 'beep',
-              index: this.index,
-              left: Math.round((dueMs - beepMs) / 1000),
-              beepMs,
-              atMs,
-            });
-          }
-        }
-      } else {
-        const wasPaused = sw.isPaused;
-        // The new cycle began at the last entry's finish, not at this tick,
-        // which a busy page delivers late: the time since that finish is
-        // carried into the new cycle, so lateness never adds up over cycles.
-        const carriedMs = Math.max(0, sw.ms() - this.startMs);
-        this.index = 0;
-        this.startMs = 0;
-        this.extraMs = 0;
-        this.lastBeepMs = -Infinity;
-        sw.stop();
-        sw.start(carriedMs);
-        if (wasPaused) sw.pause();
-        this.cyclesLeft -= 1;
-        events.push({ type: 'cycle', cyclesLeft: this.cyclesLeft });
-      }
-    } else {
-      sw.clear();
-      this.phase = 'finished';
-      this.caption = 'Play';
-      this.ticking = false;
-      events.push({ type: 'routine' });
-    }
-    // The display keeps its last text once the stopwatch is cleared.
-    if (sw.isStarted) {
-      this.display = displayText(sw.ms());
-    } else {
-      this.index = 0;
-      this.startMs = 0;
-      this.extraMs = 0;
-      this.ticking = false;
-    }
-    return events;
+    return tick(this, entries);
   }
 
   // How long until the next tick has work to do, in ms: 0 when a finish, cycle
@@ -287,7 +222,8 @@ export class IntervalTimer {
 
   // The latest beep time already reached, if any (one beep per tick; beeps
   // missed while the page was stalled are not made up).
-  #beepDue(dueMs, atMs) {
+  // The latest count-in beep reached by `atMs`, or null (stopwatch time).
+  beepDue(dueMs, atMs) {
     const reached = this.#beepTimes(dueMs).filter((t) => t <= atMs);
     return reached.length > 0 ? reached[reached.length - 1] : null;
   }
