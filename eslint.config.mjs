@@ -12,8 +12,14 @@ import boundaries from 'eslint-plugin-boundaries';
 // slice beside it or above it. The top (the composition) may reach every face.
 const FLOORS = [
   { type: 'app', folders: ['app'] },
-  { type: 'feature', folders: ['board', 'catalogue', 'gym', 'log', 'media', 'soundtrack'] },
+  {
+    type: 'feature',
+    folders: ['board', 'catalogue', 'desktop', 'gym', 'log', 'media', 'soundtrack'],
+  },
   { type: 'engine', folders: ['timer', 'music', 'coach'] },
+  // The players of this computer: the music panel draws their views, the
+  // soundtrack drives them.
+  { type: 'device', folders: ['players'] },
   { type: 'domain', folders: ['routine', 'stopwatch'] },
   { type: 'ground', folders: ['ground', 'styles'] },
 ];
@@ -96,7 +102,7 @@ export default [
           message:
             'another slice is reached through its face (index.js, part.js, partViews.js), not ${dependency.source}',
           rules: [
-            { target: ['feature', 'engine', 'domain'], allow: FACES },
+            { target: ['feature', 'engine', 'device', 'domain'], allow: FACES },
             { target: ['app', 'ground'], allow: '**' },
           ],
         },

@@ -59,7 +59,10 @@ async function measure(app, { ticker, hidden }) {
   }
   await sleep(NOMINAL_MS + 1000);
   await driver.wait(
-    () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+    () =>
+      driver.executeScript(
+        "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+      ),
     20000,
   );
   if (hidden) {

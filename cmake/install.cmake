@@ -27,6 +27,24 @@ add_custom_target(corvane_desktop_files ALL DEPENDS ${CORVANE_DESKTOP_FILE} ${CO
 install(FILES ${CORVANE_DESKTOP_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CORVANE_METAINFO_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
+# The routine files' type (application/x-corvane-routine, *.corvane) for the shared
+# MIME database, translated like the metadata, and its icon. The package's
+# installation updates the database (shared-mime-info's trigger); an install by
+# hand runs update-mime-database on the prefix's share/mime.
+set(CORVANE_MIME_FILE ${PACKAGING_OUT}/${CORVANE_APP_ID}.xml)
+add_custom_command(
+  OUTPUT ${CORVANE_MIME_FILE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PACKAGING_OUT}
+  COMMAND msgfmt --xml --template=${PACKAGING_DIR}/${CORVANE_APP_ID}.mime.xml.in -d ${CMAKE_SOURCE_DIR}/po
+          -o ${CORVANE_MIME_FILE}
+  DEPENDS ${PACKAGING_DIR}/${CORVANE_APP_ID}.mime.xml.in ${CORVANE_PO_FILES} ${CMAKE_SOURCE_DIR}/po/LINGUAS
+  COMMENT "Translating the routine files' MIME type"
+  VERBATIM)
+add_custom_target(corvane_mime_file ALL DEPENDS ${CORVANE_MIME_FILE})
+install(FILES ${CORVANE_MIME_FILE} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
+install(FILES ${CMAKE_SOURCE_DIR}/icons/mimetypes/application-x-corvane-routine.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes)
+
 # The icon in the hicolor theme: every drawn size (scripts/make_icons.sh) plus the drawing itself.
 foreach(size 16 24 32 48 64 128 256 512)
   install(FILES ${CMAKE_SOURCE_DIR}/icons/hicolor/${size}x${size}.png

@@ -5,7 +5,7 @@
 //
 // The texts are found by Debian's xgettext (gettext 0.21): the page's t('…'),
 // tn('…', '…', n) and tParts('…', {…}) calls, the native side's tr("…") calls,
-// and the desktop entry's and metadata's templates in packaging/. xgettext 0.21
+// and the desktop entry's, metadata's and MIME type's templates in packaging/. xgettext 0.21
 // misreads JSX markup (read directly, a .jsx file loses the texts of whole
 // passages after some tags), so each page file is first compiled by esbuild,
 // JSX turned into plain calls with the strings untouched, and xgettext reads
@@ -85,6 +85,7 @@ function extract(out, dir) {
     out,
     'packaging/com.corvane.app.desktop.in',
     'packaging/com.corvane.app.metainfo.xml.in',
+    'packaging/com.corvane.app.mime.xml.in',
   ]);
 }
 

@@ -35,7 +35,19 @@ git ls-files -z '*.cpp' '*.hpp' | xargs -0 "$format" --dry-run -Werror || status
 formatted=$SECONDS
 echo "check_native: clang-format $([ $status = 0 ] && echo clean || echo FOUND CHANGES) ($((formatted - started)) s)"
 
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/native/*.cpp' 'tools/*.cpp')
+# Each source once, the largest translation units first (by the headers the build
+# found they include), so that the last ones to start are short and the cores
+# stay busy to the end instead of one long file finishing alone.
+largest_first() {
+  local source deps
+  deps=$(find "$build" -name '*.cpp.o.d' -exec wc -l {} + 2>/dev/null | grep -v ' total$' || true)
+  while IFS= read -r source; do
+    awk -v tail="/${source#*/}.o.d" -v source="$source" '
+      substr($2, length($2) - length(tail) + 1) == tail { lines = $1 }
+      END { print lines + 0, source }' <<<"$deps"
+  done | sort -rn -k1,1 | cut -d' ' -f2-
+}
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/native/*.cpp' 'tools/*.cpp' | largest_first)
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 # -quiet: only findings; the per-file lines go to the log and are shown on failure.
@@ -47,5 +59,9 @@ else
   echo "check_native: clang-tidy FOUND PROBLEMS in ${#sources[@]} files ($((SECONDS - formatted)) s)"
   status=1
 fi
-echo "check_native: $([ $status = 0 ] && echo passed || echo FAILED) in $((SECONDS - started)) s"
+# What each file cost (run-clang-tidy's "[ n/N][12.3s] … file" lines): the sum, and the slowest.
+sed -nE 's/^\[ *[0-9]+\/[0-9]+\]\[([0-9.]+)s\] .* ([^ ]+)$/\1 \2/p' "$log" | sort -rn |
+  awk -v root="$root/" '{ sum += $1; if (NR <= 5) slow = slow sprintf("  %6.1f s  %s\n", $1, substr($2, index($2, root) == 1 ? length(root) + 1 : 1)) }
+    END { if (NR) printf "check_native: clang-tidy %.0f s over %d files, the slowest:\n%s", sum, NR, slow }'
+echo "check_native: $([ $status = 0 ] && echo passed || echo FAILED) in $((SECONDS - started)) s (load average $(cut -d' ' -f1-3 /proc/loadavg))"
 exit $status

@@ -28,6 +28,8 @@ listing=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 for path in ./usr/bin/corvane ./usr/share/applications/com.corvane.app.desktop \
     ./usr/share/metainfo/com.corvane.app.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/com.corvane.app.svg \
+    ./usr/share/mime/packages/com.corvane.app.xml \
+    ./usr/share/icons/hicolor/scalable/mimetypes/application-x-corvane-routine.svg \
     ./usr/share/icons/hicolor/48x48/apps/com.corvane.app.png \
     ./usr/share/icons/hicolor/256x256/apps/com.corvane.app.png \
     ./usr/share/man/man1/corvane.1.gz ./usr/share/doc/corvane/copyright ./usr/share/doc/corvane/changelog.gz; do
@@ -47,6 +49,25 @@ said=$(env -u DISPLAY -u WAYLAND_DISPLAY CORVANE_PAGE_DIR="$out/no-such-folder" 
 grep -q "CORVANE_PAGE_DIR is ignored" <<<"$said" && ! grep -q "cannot be served" <<<"$said" ||
   { echo "the packaged corvane does not ignore CORVANE_PAGE_DIR; it said: $said" >&2; exit 1; }
 
+# A routine file is recognised as the package's type once the package's files are
+# in the MIME database, by its name and by its content alone, and opens with
+# Corvane: what a desktop asks (xdg-mime) on the package's prefix only.
+share="$unpacked/usr/share"
+XDG_DATA_DIRS="$share" update-mime-database "$share/mime"
+update-desktop-database "$share/applications"
+printf '{\n  "format": "corvane-routine",\n  "version": 1\n}\n' >"$out/Piernas.corvane"
+cp "$out/Piernas.corvane" "$out/no-extension"
+in_prefix() {
+  env -u XDG_CURRENT_DESKTOP XDG_DATA_DIRS="$share" XDG_DATA_HOME="$out/home" \
+    XDG_CONFIG_HOME="$out/config" XDG_CONFIG_DIRS="$out/config-dirs" "$@"
+}
+for file in Piernas.corvane no-extension; do
+  type=$(in_prefix xdg-mime query filetype "$out/$file")
+  [ "$type" = application/x-corvane-routine ] || { echo "$file is taken for $type" >&2; exit 1; }
+done
+opener=$(in_prefix xdg-mime query default application/x-corvane-routine)
+[ "$opener" = com.corvane.app.desktop ] || { echo "a routine file opens with '$opener'" >&2; exit 1; }
+
 # Info-level notes are allowed (README, "Install and packages"); warnings and errors are not.
 lintian --allow-root --fail-on error,warning "$deb"
-echo "package $(basename "$deb"): files, dependencies and lintian all right"
+echo "package $(basename "$deb"): files, dependencies, routine file type and lintian all right"

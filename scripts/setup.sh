@@ -27,6 +27,8 @@ test_packages+=(xdg-desktop-portal weston)
 test_packages+=(xdg-desktop-portal-gtk)
 # The timer benchmarks record the sound output of a private sound server.
 test_packages+=(pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio)
+# The package check asks the shared MIME database what a routine file is, as a desktop does.
+test_packages+=(shared-mime-info xdg-utils)
 test_packages+=(playerctl)  # a real media client: the media player's end-to-end test drives the routine with it
 test_packages+=(mpv mpv-mpris sox)  # a real MPRIS player, and a tone for it, for the music players test
 # Native format and static analysis, pinned to one LLVM release so results don't drift.

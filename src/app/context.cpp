@@ -15,6 +15,7 @@
 
 #include "assets/assets.hpp"
 #include "assets/page_folder.hpp"
+#include "bridge/spotify_app.hpp"
 #include "i18n/language.hpp"
 
 namespace corvane::app {
@@ -109,12 +110,17 @@ std::expected<Context, std::string> build_context() {
   auto key = random_key();
   if (!key) return std::unexpected(key.error());
 
+  // The Spotify application: the environment, the build, or the settings file
+  // (a damaged one is moved aside here, and the page says so).
+  const bridge::SpotifyApp spotify_app = bridge::current_spotify_app();
+
   Context context;
   context.launch_key = std::move(*key);
   context.page_settings = {
       {"spotifyApiUrl", setting("CORVANE_SPOTIFY_API_URL", "https://api.spotify.com")},
       {"spotifySdkUrl", setting("CORVANE_SPOTIFY_SDK_URL", "https://sdk.scdn.co/spotify-player.js")},
-      {"spotifyClientId", setting("CORVANE_SPOTIFY_CLIENT_ID", CORVANE_DEFAULT_CLIENT_ID)},
+      {"spotifyClientId", spotify_app.client_id},
+      {"spotifyApp", bridge::spotify_app_json(spotify_app)},
       {"hostName", host_name()},
       {"i18n", language_catalogue(page_folder->folder)},
   };

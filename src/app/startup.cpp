@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/config.hpp"
+#include "app/command_line.hpp"
 #include "shell/shell.hpp"
 #include "speech/speech.hpp"
+#include "support/config.hpp"
 
 namespace corvane::app {
 
@@ -16,6 +17,7 @@ namespace {
 constexpr size_t kContextThreadStack = 8uz * 1024 * 1024;
 constexpr int kFatalStatus = 1;
 constexpr int kContextFailedStatus = 101;
+constexpr int kUsageStatus = 2;
 
 struct ContextJob {
   std::expected<Context, std::string> (*build)();
@@ -56,7 +58,7 @@ std::expected<Context, Fatal> build_context_on_big_stack(std::expected<Context, 
 }
 
 std::expected<void, std::string> set_up_main_window(shell::Shell& shell) {
-  std::printf("Corvane %s is starting\n", config::kVersion);
+  std::printf("Corvane %s is starting\n", CORVANE_VERSION);  // the project's version, from the build
   std::fflush(stdout);
   shell::Window* main = shell.find_window(config::kMainWindowLabel);
   if (main == nullptr) return std::unexpected("no se encontró la ventana 'main'");
@@ -64,12 +66,28 @@ std::expected<void, std::string> set_up_main_window(shell::Shell& shell) {
   return {};
 }
 
-int run() {
-  // Before any thread starts: the speech engine's start-up sets the locale.
-  speech::start_engine();
+int run(std::span<const char* const> arguments) {
+  auto line = parse_command_line(arguments);
+  const bool answer_only = !line || line->help || line->version;
+  // Before any thread starts: the speech engine's start-up sets the locale. A
+  // run that only answers on the terminal does without it.
+  if (!answer_only) speech::start_engine();
+  // The context holds the language's catalogue, which the answers are in too.
   const auto context = build_context_on_big_stack(build_context);
   if (!context) return report(context.error());
-  shell::Shell shell(*context);
+  if (!line) {
+    std::fprintf(stderr, "%s\n", explain(line.error()).c_str());
+    return kUsageStatus;
+  }
+  if (line->help) {
+    std::fputs(help_text().c_str(), stdout);
+    return 0;
+  }
+  if (line->version) {
+    std::printf("Corvane %s\n", config::kVersion);
+    return 0;
+  }
+  shell::Shell shell(*context, std::move(line->launch));
   if (auto ran = shell.run(set_up_main_window); !ran) return report(Fatal{kFatalStatus, ran.error()});
   return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <expected>
+#include <span>
 #include <string>
 
 #include "app/context.hpp"
@@ -24,8 +25,9 @@ std::expected<Context, Fatal> build_context_on_big_stack(std::expected<Context, 
 // says why start-up cannot go on.
 std::expected<void, std::string> set_up_main_window(shell::Shell& shell);
 
-// The whole life of the process: build the context, open the window, run the loop.
-// Gives the process's exit status.
-int run();
+// The whole life of the process: read the command line (`arguments`, after the
+// program's name), build the context, open the window, run the loop. Gives the
+// process's exit status: 2 for a command line that cannot be followed.
+int run(std::span<const char* const> arguments);
 
 }  // namespace corvane::app

@@ -6,15 +6,17 @@
 #include "bridge/kept_sign_in.hpp"
 #include "bridge/opener_scope.hpp"
 #include "bridge/player_commands.hpp"
+#include "bridge/routine_file_commands.hpp"
+#include "bridge/spotify_app.hpp"
 #include "i18n/language.hpp"
 #include "signin/cancel.hpp"
 #include "signin/login.hpp"
 #include "speech/speech.hpp"
 #include "storage/damaged_file.hpp"
-#include "storage/in_order.hpp"
 #include "storage/list_file.hpp"
 #include "storage/routines_file.hpp"
 #include "storage/training_log.hpp"
+#include "storage/write_lanes.hpp"
 #include "support/base64url.hpp"
 #include "support/secret_string.hpp"
 
@@ -30,10 +32,11 @@ Result greet(const Call& call) {
   return Json("Hola, " + *name + "! Sos un reberendo pelotudo!");
 }
 
-// Work on a kept file in its turn: after everything asked of that file before,
-// whatever order the workers start in.
-Deferred in_turn(std::shared_ptr<storage::InOrder::Turn> turn, std::function<Result()> work) {
-  return Deferred{[turn = std::move(turn), work = std::move(work)]() -> Result {
+// Work on a kept file in its turn on the file's lane (storage/write_lanes.hpp):
+// the turn is taken here, in arrival order, so the work runs after everything
+// asked of that file before, whatever order the workers start in.
+Deferred in_turn(std::string_view file, std::function<Result()> work) {
+  return Deferred{[turn = storage::write_lane(file).take(), work = std::move(work)]() -> Result {
     turn->wait();
     auto outcome = work();
     turn->done();
@@ -41,15 +44,14 @@ Deferred in_turn(std::shared_ptr<storage::InOrder::Turn> turn, std::function<Res
   }};
 }
 
-// The list file's commands run on workers, each in its turn on the file's
-// lane: a write syncs the file and its folder, which must not hold the
-// window's thread, and a read sees every change asked for before it and none
-// asked for after it.
+// The list file's commands run on workers, each in its turn: a write syncs the
+// file and its folder, which must not hold the window's thread, and a read sees
+// every change asked for before it and none asked for after it.
 Outcome read_list(const Call& call) {
   auto name_file = string_argument(call, "nameFile");
   if (!name_file) return Result(std::unexpected(name_file.error()));
   if (!storage::is_bare_file_name(*name_file)) return Result(std::unexpected(storage::kInvalidFileName));
-  return in_turn(storage::list_lane(*name_file).take(), [name = *name_file]() -> Result {
+  return in_turn(*name_file, [name = *name_file]() -> Result {
     auto text = storage::read_file_list(name);
     if (!text) return std::unexpected(text.error());
     return Json(std::move(*text));
@@ -62,7 +64,7 @@ Outcome create_list(const Call& call) {
   auto name_file = string_argument(call, "nameFile");
   if (!name_file) return Result(std::unexpected(name_file.error()));
   if (!storage::is_bare_file_name(*name_file)) return Result(std::unexpected(storage::kInvalidFileName));
-  return in_turn(storage::list_lane(*name_file).take(), [text = std::move(*text), name = *name_file]() -> Result {
+  return in_turn(*name_file, [text = std::move(*text), name = *name_file]() -> Result {
     if (auto written = storage::create_file_list(text, name); !written) return std::unexpected(written.error());
     return Json(nullptr);
   });
@@ -97,10 +99,8 @@ Outcome set_aside_damaged_file(const Call& call) {
     if (!path) return std::unexpected(path.error());
     return Json(path->string());
   };
-  // Each file's own order: after the reads and writes asked for before.
-  if (*file == "list.txt") return in_turn(storage::list_lane(*file).take(), aside);
-  if (*file == storage::kRoutinesFileName) return in_turn(storage::routines_writer().take_turn(), aside);
-  return Result(std::unexpected("not a kept file: " + *file));
+  if (!storage::goes_aside_when_damaged(*file)) return Result(std::unexpected("not a kept file: " + *file));
+  return in_turn(*file, aside);
 }
 // The spoken coach's phrases: {phrases: [text...], voice, rate} answers one
 // WAV file per phrase, base64url, in the same order. Synthesis takes a
@@ -155,16 +155,13 @@ Result keep_screen_awake(const Call& call, const AppHandle& app) {
 
 Outcome append_training_log(const Call& call) {
   // Synced to disk, so off the main thread; one append at a time, in the
-  // order the calls came, whatever order the workers start in.
-  return Deferred{[call, turn = storage::training_log_lane().take()]() -> Result {
-    turn->wait();
+  // order the calls came.
+  return in_turn(storage::kTrainingLogName, [call]() -> Result {
     auto record = string_argument(call, "record");
-    auto appended = record ? storage::append_training_record(*record)
-                           : std::expected<void, std::string>(std::unexpected(record.error()));
-    turn->done();
-    if (!appended) return std::unexpected(appended.error());
+    if (!record) return std::unexpected(record.error());
+    if (auto appended = storage::append_training_record(*record); !appended) return std::unexpected(appended.error());
     return Json(nullptr);
-  }};
+  });
 }
 
 Result read_training_log() {
@@ -236,6 +233,13 @@ Result set_media_state(const Call& call, const AppHandle& app) {
   return Json(nullptr);
 }
 
+// The page is ready for the desktop's events (actions, files to open, the
+// shortcuts' state).
+Result desktop_ready(const AppHandle& app) {
+  if (app.page_ready) app.page_ready();
+  return Json(nullptr);
+}
+
 Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   const std::string& name = call.name;
   // "plugin:<plug-in>|<command>" is a plug-in call; without the "|" it is no call of
@@ -263,9 +267,12 @@ Outcome dispatch_unguarded(const Call& call, const AppHandle& app) {
   if (name == "set_aside_damaged_file") return set_aside_damaged_file(call);
   if (name == "keep_screen_awake") return keep_screen_awake(call, app);
   if (name == "set_media_state") return set_media_state(call, app);
+  if (name == "desktop_ready") return desktop_ready(app);
   if (name == "speak_phrases") return speak_phrases(call);
   if (name == "speech_voices") return speech_voices();
   if (is_player_command(name)) return player_command(call, app);
+  if (is_routine_file_command(name)) return routine_file_command(call, app);
+  if (is_spotify_app_command(name)) return spotify_app_command(call);
   return Result(std::unexpected("Command " + name + " not found"));
 }
 

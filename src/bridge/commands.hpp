@@ -38,12 +38,18 @@ struct AppHandle {
   std::function<std::expected<std::optional<std::string>, std::string>(
       const std::string& title, const std::string& suggested_name, const std::string& text)>
       save_text_as;
+  // Asks which file to open (an open dialog); nothing when the person
+  // cancels. Called from a worker thread only.
+  std::function<std::expected<std::optional<std::string>, std::string>(const std::string& title)> choose_file_to_open;
   // The routine's state for the desktop's media controls; answers an error
   // text, empty when taken. Main thread.
   std::function<std::string(const Json& state)> media_state;
   // The music players on the session bus (bridge/player_commands.hpp): the
   // answer to one request. Called from a worker thread; waits a few seconds at most.
   std::function<std::expected<Json, std::string>(const PlayerRequest& request)> players;
+  // The page's listeners for the desktop's events are in place (after its
+  // first drawing): what waited for them goes out. Main thread.
+  std::function<void()> page_ready;
 };
 
 // Work that must not run on the main thread; the shell runs it on a worker and

@@ -5,21 +5,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <thread>
 
-#include "app/config.hpp"
 #include "bridge/call_message.hpp"
 #include "bridge/commands.hpp"
+#include "shell/global_shortcuts.hpp"
 #include "shell/inhibit.hpp"
 #include "shell/mpris.hpp"
 #include "shell/opener.hpp"
 #include "shell/page_answer.hpp"
+#include "shell/page_events.hpp"
 #include "shell/page_script.hpp"
 #include "shell/players.hpp"
 #include "shell/save_dialog.hpp"
 #include "shell/shell.hpp"
 #include "shell/sleep_watch.hpp"
+#include "support/config.hpp"
 
 namespace corvane::shell {
 
@@ -30,8 +30,13 @@ constexpr std::chrono::milliseconds kShutDownWait{1500};
 
 }  // namespace
 
+// Long commands run on a GLib thread pool without a limit: a command may wait
+// for minutes (a sign-in for the browser, a write for its turn on its file), so
+// none waits for a free thread, and threads left idle are kept a while for the
+// next command instead of one new thread per command.
 struct BridgeTransport::Workers {
-  std::map<std::thread::id, std::thread> running;
+  GThreadPool* pool = nullptr;
+  std::size_t running = 0;  // jobs handed to the pool whose answer is not delivered yet
 };
 
 namespace {
@@ -40,27 +45,33 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
   answer_page(reply, context, text);
 }
 
-// An answer computed on a worker, carried back to the main thread.
+// A long command on its way through a worker, and its answer back to the main thread.
 struct LateAnswer {
+  bridge::Deferred job;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
-  std::string text;
   BridgeTransport::Workers* workers;
-  std::thread::id worker;
+  std::string text;
 };
 
 gboolean deliver_late_answer(gpointer data) {
   auto* answer = static_cast<LateAnswer*>(data);
-  // The worker's last step was to send this: join it so that no thread is left behind.
-  if (auto done = answer->workers->running.find(answer->worker); done != answer->workers->running.end()) {
-    done->second.join();
-    answer->workers->running.erase(done);
-  }
+  --answer->workers->running;
   reply_with(answer->reply, answer->context, answer->text);
   webkit_script_message_reply_unref(answer->reply);
   g_object_unref(answer->context);
   delete answer;
   return G_SOURCE_REMOVE;
+}
+
+// On a pool thread.
+void run_late_answer(gpointer data, gpointer) {
+  auto* answer = static_cast<LateAnswer*>(data);
+  answer->text = bridge::encode_answer(answer->job.run());
+  // An idle source, not g_main_context_invoke: that one runs the function
+  // right here when the main loop happens not to hold its context (as
+  // during shut_down), and the answer must be given on the main thread.
+  g_idle_add_full(G_PRIORITY_DEFAULT, deliver_late_answer, answer, nullptr);
 }
 
 bridge::AppHandle app_handle(Shell& shell) {
@@ -83,8 +94,20 @@ bridge::AppHandle app_handle(Shell& shell) {
             Window* window = shell.find_window(config::kMainWindowLabel);
             return save_text_as(window ? window->window : nullptr, title, suggested_name, text);
           },
+      .choose_file_to_open =
+          [&shell](const std::string& title) {
+            Window* window = shell.find_window(config::kMainWindowLabel);
+            return choose_file_to_open(window ? window->window : nullptr, title);
+          },
       .media_state = set_media_state,
       .players = [&shell](const bridge::PlayerRequest& request) { return answer_player_request(shell, request); },
+      // The first drawing is done: the desktop's shortcuts are asked for now,
+      // off the start-up's path.
+      .page_ready =
+          [] {
+            page_events_ready();
+            start_global_shortcuts();
+          },
   };
 }
 
@@ -110,20 +133,18 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
   }
 
   // A long command: answer later from the main thread, keep the window responsive meanwhile.
-  auto job = std::get<bridge::Deferred>(std::move(outcome));
   webkit_script_message_reply_ref(reply);
   g_object_ref(context);
   BridgeTransport::Workers* workers = transport->workers();
-  std::thread worker([job = std::move(job), reply, context, workers]() {
-    auto* answer =
-        new LateAnswer{reply, context, bridge::encode_answer(job.run()), workers, std::this_thread::get_id()};
-    // An idle source, not g_main_context_invoke: that one runs the function
-    // right here when the main loop happens not to hold its context (as
-    // during shut_down), and the answer must be given on the main thread.
-    g_idle_add_full(G_PRIORITY_DEFAULT, deliver_late_answer, answer, nullptr);
-  });
-  const auto id = worker.get_id();
-  workers->running.emplace(id, std::move(worker));
+  auto* answer = new LateAnswer{std::get<bridge::Deferred>(std::move(outcome)), reply, context, workers, {}};
+  ++workers->running;
+  // With no limit on the threads the push starts one when none is idle. When the
+  // system cannot start one, the job stays queued for the next thread that frees up.
+  GError* error = nullptr;
+  if (!g_thread_pool_push(workers->pool, answer, &error)) {
+    std::fprintf(stderr, "Corvane: no new worker thread (%s); the command waits for a free one\n", error->message);
+    g_error_free(error);
+  }
   return TRUE;
 }
 
@@ -131,7 +152,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 BridgeTransport::BridgeTransport(Shell& shell, WebKitUserContentManager* content)
     : shell_(shell), workers_(std::make_unique<Workers>()) {
-  const app::Context& context = shell.context();
+  // Shared with GLib's other pools: no thread starts before the first long command.
+  workers_->pool = g_thread_pool_new(run_late_answer, nullptr, -1, FALSE, nullptr);
+  const Context& context = shell.context();
   const std::string source = page_script(context.launch_key, context.page_settings);
   // The key goes only into the top-level documents of the page's own origin.
   const std::string pattern = std::string(config::kOrigin) + "/*";
@@ -155,19 +178,24 @@ void BridgeTransport::end_long_commands() {
 
 void BridgeTransport::shut_down(std::chrono::steady_clock::time_point closed_at) {
   end_long_commands();
-  if (workers_->running.empty()) return;
+  if (workers_->pool == nullptr) return;
   // Workers answer through the main loop, and a sign-in may be waiting for
   // the main thread to open the browser: serve the loop until the last
-  // worker has delivered its answer and been joined, but not for long. A
+  // command has delivered its answer, but not for long. A
   // cancelled request or keyring call ends within about a second; whatever
   // is still running then must not keep the process (and its one-instance
   // name) alive after the window has gone.
   const auto deadline = closed_at + kShutDownWait;
-  while (!workers_->running.empty() && std::chrono::steady_clock::now() < deadline) {
+  while (workers_->running > 0 && std::chrono::steady_clock::now() < deadline) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(10'000);
   }
-  if (workers_->running.empty()) return;
-  std::fprintf(stderr, "Corvane: %zu command(s) still running at exit were abandoned\n", workers_->running.size());
+  if (workers_->running == 0) {
+    // Every job has answered: the pool's threads are idle, or just done.
+    g_thread_pool_free(workers_->pool, FALSE, TRUE);
+    workers_->pool = nullptr;
+    return;
+  }
+  std::fprintf(stderr, "Corvane: %zu command(s) still running at exit were abandoned\n", workers_->running);
   // Their threads would otherwise run on under the process's exit-time
   // clean-up (static destructors, the TLS library's own): leave at once.
   std::fflush(nullptr);

@@ -29,14 +29,14 @@ class BridgeTransport {
   // shut_down does it if nobody did.
   void end_long_commands();
 
-  // Waits until every worker has finished, so that none outlives the window
+  // Waits until every long command has answered, so that none outlives the window
   // or runs under the process's exit-time clean-up. The wait ends 1.5 s after
   // `closed_at` (when the window closed), whatever else the close did
   // meanwhile: a worker still running then ends the process at once. Called
   // on the main thread once the window has closed.
   void shut_down(std::chrono::steady_clock::time_point closed_at = std::chrono::steady_clock::now());
 
-  struct Workers;  // the worker threads of long commands; main thread only
+  struct Workers;  // the worker pool of long commands and what it still runs; main thread only
   Workers* workers() { return workers_.get(); }
 
  private:

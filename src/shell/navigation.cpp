@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/config.hpp"
 #include "bridge/navigation_rules.hpp"
 #include "bridge/opener_scope.hpp"
 #include "shell/opener.hpp"
+#include "support/config.hpp"
 
 namespace corvane::shell {
 

@@ -23,11 +23,10 @@ void answer_page(WebKitScriptMessageReply* reply, JSCContext* context, const std
   }
   // In the window's shared context the string would stay on that context's
   // heap until the context has been idle for a while, which it never is while
-  // a routine runs or the music panel polls: three answers of 200 phrases kept
-  // 370 MiB in this process. A context of its own is a virtual machine of its
-  // own; dropping it frees its whole heap now. (WebKit's reply still holds
-  // the text of some recent answers for a while: two of three 40 MiB answers
-  // stayed until the page's calls paused.)
+  // a routine runs or the music panel polls. A context of its own is a virtual
+  // machine of its own; dropping it frees its whole heap now. (WebKit's reply
+  // still holds the text of some recent answers until the page's calls pause;
+  // figures in the README's Performance section.)
   JSCContext* own = jsc_context_new();
   JSCValue* value = jsc_value_new_string(own, text.c_str());
   webkit_script_message_reply_return_value(reply, value);

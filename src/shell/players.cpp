@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/config.hpp"
 #include "bridge/player_commands.hpp"
 #include "bridge/player_list.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/shell.hpp"
+#include "support/config.hpp"
 
 namespace corvane::shell {
 

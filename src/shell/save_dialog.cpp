@@ -20,10 +20,11 @@ constexpr const char* kWindowClosed = "the window was closed before a place was 
 // The dialog's answer: the chosen path, or nothing when the person cancelled.
 using Answer = MainThreadAnswer<std::optional<std::string>>;
 
+// A save dialog (with a suggested name) or an open dialog (without).
 struct Request {
   GtkWidget* parent;
   std::string title;
-  std::string suggested_name;
+  std::optional<std::string> suggested_name;
   std::shared_ptr<Answer> chosen;
 };
 
@@ -48,12 +49,27 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void show_dialog(const Request* request) {
+  const bool saving = request->suggested_name.has_value();
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(request->title.c_str(), request->parent ? GTK_WINDOW(request->parent) : nullptr,
-                                  GTK_FILE_CHOOSER_ACTION_SAVE, i18n::tr("_Guardar"), i18n::tr("_Cancelar"));
+                                  saving ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  saving ? i18n::tr("_Guardar") : i18n::tr("_Abrir"), i18n::tr("_Cancelar"));
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  gtk_file_chooser_set_current_name(chooser, request->suggested_name.c_str());
+  if (saving) {
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_name(chooser, request->suggested_name->c_str());
+  } else {
+    // Routines first; "all files" for one whose name lost its extension.
+    GtkFileFilter* routines = gtk_file_filter_new();
+    gtk_file_filter_set_name(routines, i18n::tr("Rutinas de Corvane"));
+    gtk_file_filter_add_mime_type(routines, "application/x-corvane-routine");
+    gtk_file_filter_add_pattern(routines, "*.corvane");
+    gtk_file_chooser_add_filter(chooser, routines);
+    GtkFileFilter* all = gtk_file_filter_new();
+    gtk_file_filter_set_name(all, i18n::tr("Todos los archivos"));
+    gtk_file_filter_add_pattern(all, "*");
+    gtk_file_chooser_add_filter(chooser, all);
+  }
   // The Documents folder where the desktop names one that exists, else home.
   const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
   const bool has_documents = documents != nullptr && g_file_test(documents, G_FILE_TEST_IS_DIR);
@@ -66,16 +82,27 @@ void show_dialog(const Request* request) {
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
+// Shows the dialog and waits for the person as long as the window is open;
+// closing it ends the wait.
+Choice ask(Request request) {
+  auto shared = std::make_shared<Request>(std::move(request));
+  if (!post_to_main_thread([shared] { show_dialog(shared.get()); })) return std::unexpected(kWindowClosed);
+  std::optional<std::optional<std::string>> answer = shared->chosen->wait();
+  if (!answer) return std::unexpected(kWindowClosed);
+  return std::move(*answer);
+}
+
 }  // namespace
+
+Choice choose_file_to_open(GtkWidget* parent, const std::string& title) {
+  return ask(Request{parent, title, std::nullopt, std::make_shared<Answer>()});
+}
 
 Choice save_text_as(GtkWidget* parent, const std::string& title, const std::string& suggested_name,
                     const std::string& text) {
-  auto request = std::make_shared<Request>(Request{parent, title, suggested_name, std::make_shared<Answer>()});
-  // Waits for the person as long as the window is open; closing it ends the wait.
-  if (!post_to_main_thread([request] { show_dialog(request.get()); })) return std::unexpected(kWindowClosed);
-  std::optional<std::optional<std::string>> answer = request->chosen->wait();
-  if (!answer) return std::unexpected(kWindowClosed);
-  std::optional<std::string> path = std::move(*answer);
+  auto chosen = ask(Request{parent, title, suggested_name, std::make_shared<Answer>()});
+  if (!chosen) return chosen;
+  std::optional<std::string> path = std::move(*chosen);
   if (!path) return std::optional<std::string>{};
 
   GError* error = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
-// Saving a text the page made (the training log as CSV) where the person
-// chooses, through the desktop's save dialog.
+// Saving a text the page made (the training log as CSV, a routine) where the
+// person chooses, through the desktop's save dialog, and choosing a file to
+// open (a routine) through its open dialog.
 #include <expected>
 #include <optional>
 #include <string>
@@ -18,7 +19,12 @@ std::expected<std::optional<std::string>, std::string> save_text_as(GtkWidget* p
                                                                     const std::string& suggested_name,
                                                                     const std::string& text);
 
-// Takes down save dialogs still open once the window has closed (main thread).
+// Asks which file to open with an open dialog over `parent` (the portal where
+// there is one), routine files shown first. Answers its path, or nothing when
+// the person cancels. Blocks the calling worker thread, like save_text_as.
+std::expected<std::optional<std::string>, std::string> choose_file_to_open(GtkWidget* parent, const std::string& title);
+
+// Takes down save and open dialogs still open once the window has closed (main thread).
 void close_save_dialogs();
 
 }  // namespace corvane::shell

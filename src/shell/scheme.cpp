@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "app/config.hpp"
 #include "assets/assets.hpp"
 #include "assets/page_folder.hpp"
 #include "assets/request_uri.hpp"
+#include "support/config.hpp"
 
 namespace corvane::shell {
 

@@ -10,16 +10,17 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/config.hpp"
 #include "shell/appearance.hpp"
 #include "shell/bridge_transport.hpp"
 #include "shell/context_menu.hpp"
+#include "shell/global_shortcuts.hpp"
 #include "shell/inhibit.hpp"
 #include "shell/instance.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/mpris.hpp"
 #include "shell/navigation.hpp"
 #include "shell/notifications.hpp"
+#include "shell/page_events.hpp"
 #include "shell/page_reload.hpp"
 #include "shell/players.hpp"
 #include "shell/save_dialog.hpp"
@@ -30,6 +31,7 @@
 #include "shell/window_icon.hpp"
 #include "shell/window_title.hpp"
 #include "storage/data_folder.hpp"
+#include "support/config.hpp"
 
 namespace corvane::shell {
 
@@ -150,21 +152,17 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // The environment is only added to here, before GTK, GDBus and WebKit start
   // threads of their own: later changes replace or remove values in place.
   settle_session_bus_address();
-  // The web view draws in software and nothing else here uses OpenGL, yet GDK on X11
-  // probes GLX visuals while it opens the display, loading the GL driver (under a
-  // software GL, its whole compiler) on the way to the first drawing. The web
-  // process opens the display with GDK too and inherits the setting (its GLX probe
-  // costs about 1 MiB more). GDK reads it while it starts; it is taken out again
-  // once the web process is started, so that programs started from here (the
-  // user's browser) do not inherit it. A user's own GDK_GL still wins.
+  // Nothing here draws with OpenGL, yet GDK on X11 probes GLX while it opens the
+  // display, loading the GL driver; the web process's GDK inherits the setting.
+  // Taken out again once the web process has started, so that programs started
+  // from here (the browser) do not inherit it. A user's own GDK_GL wins.
+  // (What it saves: README, Performance.)
   const bool gl_setting_ours = g_getenv("GDK_GL") == nullptr;
   if (gl_setting_ours) g_setenv("GDK_GL", "disable", TRUE);
-  // WebKit's UI side still opens an EGL display, and with it the GL driver (under
-  // a software GL, its whole compiler: about 50 MiB resident), although with
-  // software drawing the web process hands over finished pixels. Until the web
-  // view exists, the GL vendor library's loader is given no vendor, so that
-  // display stays empty; the setting is taken out again before the web process is
-  // started, which draws with EGL and needs its driver. A user's own setting wins.
+  // WebKit's UI side opens an EGL display, and with it the GL driver, although the
+  // web process hands over finished pixels. Until the web view exists the vendor
+  // loader is given no vendor; the setting goes before the web process starts,
+  // which draws with EGL and needs its driver. A user's own setting wins.
   const bool egl_setting_ours = g_getenv(kEglVendors) == nullptr;
   if (egl_setting_ours) g_setenv(kEglVendors, "/dev/null", TRUE);
   // The command line belongs to nobody: GTK must not read --display, --help and the like.
@@ -178,8 +176,11 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // A second launch only brings the running window forward. A driven app and one
   // serving a development page folder are always their own instance: the page
   // under test must not be handed to a Corvane the person already has open.
-  const bool own = context_.automation || context_.page_folder.has_value();
-  Instance instance(own ? Uniqueness::Own : Uniqueness::OnePerSession);
+  // A test of the hand-over itself (on a private bus) may ask a driven window to
+  // take the session's name all the same: CORVANE_AUTOMATION_UNIQUE=1.
+  const bool driven_alone = context_.automation && g_strcmp0(g_getenv("CORVANE_AUTOMATION_UNIQUE"), "1") != 0;
+  const bool own = driven_alone || context_.page_folder.has_value();
+  Instance instance(own ? Uniqueness::Own : Uniqueness::OnePerSession, launch_);
   if (instance.handed_over()) return {};
   follow_desktop_color_scheme();
 
@@ -201,10 +202,11 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // The inspector is for whoever works on the page, asked for by name; users never see it.
   webkit_settings_set_enable_developer_extras(settings, context_.devtools ? TRUE : FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
-  // The page is flat and light: software drawing keeps the GL stack (about 90 MiB
-  // in the web process under a software GL) out of memory and starts sooner.
+  // The page is flat and light: software drawing keeps the GL stack out of the
+  // web process's memory and starts sooner.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   watch_navigation(WEBKIT_WEB_VIEW(view), context_.automation);
+  follow_page_events(view);
   limit_context_menu(WEBKIT_WEB_VIEW(view), context_.devtools);
   tell_page_about_sleep(WEBKIT_WEB_VIEW(view));
   recover_from_web_process_crashes(WEBKIT_WEB_VIEW(view), config::kStartPage);
@@ -258,6 +260,8 @@ std::expected<void, std::string> Shell::run(const SetupHook& setup) {
   // sign-in still waiting ends and frees its port.
   transport.end_long_commands();
   stop_media_player();
+  stop_global_shortcuts();
+  stop_page_events();
   stop_players();
   // The loop has ended: work a worker queued for it is dropped and waiting
   // workers are woken; a save dialog still open goes with the window.

@@ -3,9 +3,11 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <utility>
 
-#include "app/context.hpp"
 #include "bridge/commands.hpp"
+#include "shell/context.hpp"
+#include "shell/instance.hpp"
 
 using GtkWidget = struct _GtkWidget;
 
@@ -23,7 +25,10 @@ using SetupHook = std::function<std::expected<void, std::string>(class Shell&)>;
 
 class Shell {
  public:
-  explicit Shell(const app::Context& context) : context_(context) {}
+  // `launch` is what the command line asks of the window (or of the one
+  // already running) besides opening it.
+  explicit Shell(const Context& context, LaunchRequest launch = {})
+      : context_(context), launch_(std::move(launch)) {}
 
   // Creates the window "main", loads the start page, runs the setup hook, then
   // runs the event loop until the window closes. A text says why the application
@@ -38,10 +43,11 @@ class Shell {
   // Sets the minimum inner size in physical pixels; kept right when the scale changes.
   static void set_min_inner_size(Window& window, int width, int height);
 
-  const app::Context& context() const { return context_; }
+  const Context& context() const { return context_; }
 
  private:
-  const app::Context& context_;
+  const Context& context_;
+  LaunchRequest launch_;
   Window main_;
 };
 

@@ -29,9 +29,9 @@ class CoalescingWriter {
   // text's own job reports how its write went).
   Job submit(std::string text);
 
-  // A turn for other work on the same file (setting it aside), after every
-  // write asked for before.
-  std::shared_ptr<InOrder::Turn> take_turn() { return lane_.take(); }
+  // The lane its writes take turns on, for other work on the same file
+  // (setting it aside) to come after every write asked for before.
+  InOrder& lane() { return lane_; }
 
   // From now on nothing waits: what waits is written at once (closing).
   void write_pending_now();

@@ -57,8 +57,11 @@ std::expected<fs::path, std::string> app_data_dir() { return user_dir("XDG_DATA_
 
 std::expected<fs::path, std::string> app_cache_dir() { return user_dir("XDG_CACHE_HOME", ".cache"); }
 
-std::expected<fs::path, std::string> ensure_app_data_dir() {
-  auto dir = app_data_dir();
+std::expected<fs::path, std::string> app_config_dir() { return user_dir("XDG_CONFIG_HOME", ".config"); }
+
+namespace {
+
+std::expected<fs::path, std::string> ensure_dir(std::expected<fs::path, std::string> dir) {
   if (!dir) return std::unexpected(dir.error());
   struct stat info;
   // An existing entry is used as it is, whatever kind it is; failures show up at the file.
@@ -67,5 +70,11 @@ std::expected<fs::path, std::string> ensure_app_data_dir() {
   }
   return dir;
 }
+
+}  // namespace
+
+std::expected<fs::path, std::string> ensure_app_data_dir() { return ensure_dir(app_data_dir()); }
+
+std::expected<fs::path, std::string> ensure_app_config_dir() { return ensure_dir(app_config_dir()); }
 
 }  // namespace corvane::storage

@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <map>
-#include <memory>
-#include <mutex>
 
 #include "storage/atomic_file.hpp"
 #include "storage/data_folder.hpp"
@@ -45,16 +42,6 @@ std::expected<std::string, std::string> read_file_list(const std::string& name_f
   if (!contents) return std::unexpected(os_error_text(ENOENT));
   if (!is_valid_utf8(*contents)) return std::unexpected("stream did not contain valid UTF-8");
   return std::move(*contents);
-}
-
-InOrder& list_lane(const std::string& name_file) {
-  static std::mutex mutex;
-  // Never destroyed: a worker may still wait for its turn while the process exits.
-  static auto* lanes = new std::map<std::string, std::unique_ptr<InOrder>>;
-  const std::lock_guard lock(mutex);
-  auto& lane = (*lanes)[name_file];
-  if (!lane) lane = std::make_unique<InOrder>();
-  return *lane;
 }
 
 }  // namespace corvane::storage

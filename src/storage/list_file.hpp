@@ -2,8 +2,6 @@
 #include <expected>
 #include <string>
 
-#include "storage/in_order.hpp"
-
 namespace corvane::storage {
 
 // Replaces the named list file's content with `text`, creating the data folder
@@ -22,11 +20,9 @@ bool is_bare_file_name(const std::string& name);
 // What the list file functions answer for a name that is not bare.
 inline constexpr const char* kInvalidFileName = "invalid file name";
 
-// The order of the named list file's reads, writes and setting aside for the
-// whole process (a bare name): each takes its turn on the thread the calls
-// arrive on and does its work on a worker once every earlier turn is done.
-// The page waits for each change's answer before it sends the next, so each
-// write is its own: none is merged with a later one.
-InOrder& list_lane(const std::string& name_file);
+// The catalogue's list file. Its reads, writes and setting aside take turns on
+// its lane (storage/write_lanes.hpp); the page waits for each change's answer
+// before it sends the next, so each write is its own: none is merged with a later one.
+inline constexpr const char* kListFileName = "list.txt";
 
 }  // namespace corvane::storage

@@ -47,11 +47,6 @@ std::expected<void, std::string> append_training_record(const std::string& recor
   return {};
 }
 
-InOrder& training_log_lane() {
-  static InOrder lane;
-  return lane;
-}
-
 std::expected<std::string, std::string> read_training_log() {
   auto dir = app_data_dir();
   if (!dir) return std::unexpected(dir.error());

@@ -4,8 +4,6 @@
 #include <expected>
 #include <string>
 
-#include "storage/in_order.hpp"
-
 namespace corvane::storage {
 
 inline constexpr const char* kTrainingLogName = "training-log.jsonl";
@@ -14,12 +12,9 @@ inline constexpr const char* kTrainingLogName = "training-log.jsonl";
 // It is written compactly (so it holds no line break) in one append and
 // synced, so a crash can at worst leave the last line cut short, which the
 // reader skips. A line a crash cut short gets its line break before the new
-// record. Not safe to call twice at once: callers go through training_log_lane().
+// record. Not safe to call twice at once: callers take turns on its lane
+// (storage/write_lanes.hpp).
 std::expected<void, std::string> append_training_record(const std::string& record);
-
-// Appends run one at a time, in the order they arrived: the commands take
-// their turn here on the thread the calls arrive on, and the append waits for it.
-InOrder& training_log_lane();
 
 // The whole log; a missing log is empty.
 std::expected<std::string, std::string> read_training_log();

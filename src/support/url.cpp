@@ -447,6 +447,16 @@ std::expected<Url, std::string> parse_url(std::string_view raw) {
   std::string buffer;
   bool at_sign_seen = false, inside_brackets = false, password_token_seen = false;
   const auto fail = [](std::string_view text) { return std::unexpected(std::string(text)); };
+  // The standard's "set url's query (fragment) to the empty string and state to
+  // query (fragment) state", from wherever a '?' or '#' begins one.
+  const auto start_query = [&] {
+    url.query = std::string();
+    state = State::Query;
+  };
+  const auto start_fragment = [&] {
+    url.fragment = std::string();
+    state = State::Fragment;
+  };
 
   // c is -1 at the end of the input (EOF).
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
@@ -628,11 +638,9 @@ std::expected<Url, std::string> parse_url(std::string_view raw) {
           state = State::Path;
           if (c != '/' && c != '\\') --pointer;
         } else if (c == '?') {
-          url.query = std::string();
-          state = State::Query;
+          start_query();
         } else if (c == '#') {
-          url.fragment = std::string();
-          state = State::Fragment;
+          start_fragment();
         } else if (c != -1) {
           state = State::Path;
           if (c != '/') --pointer;
@@ -652,11 +660,9 @@ std::expected<Url, std::string> parse_url(std::string_view raw) {
           }
           buffer.clear();
           if (c == '?') {
-            url.query = std::string();
-            state = State::Query;
+            start_query();
           } else if (c == '#') {
-            url.fragment = std::string();
-            state = State::Fragment;
+            start_fragment();
           }
         } else {
           append_encoded(buffer, static_cast<unsigned char>(c), EncodeSet::Path);
@@ -664,11 +670,9 @@ std::expected<Url, std::string> parse_url(std::string_view raw) {
         break;
       case State::OpaquePath:
         if (c == '?') {
-          url.query = std::string();
-          state = State::Query;
+          start_query();
         } else if (c == '#') {
-          url.fragment = std::string();
-          state = State::Fragment;
+          start_fragment();
         } else if (c != -1) {
           append_encoded(url.path[0], static_cast<unsigned char>(c), EncodeSet::C0Control);
         }
@@ -678,8 +682,7 @@ std::expected<Url, std::string> parse_url(std::string_view raw) {
           *url.query += percent_encode(buffer, url.special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
           buffer.clear();
           if (c == '#') {
-            url.fragment = std::string();
-            state = State::Fragment;
+            start_fragment();
           }
         } else {
           buffer += static_cast<char>(c);

@@ -183,6 +183,52 @@ describe('the accessible tree on the desktop bus', () => {
     await buses?.stop();
   });
 
+  // A first start: an empty board and 0 cycles. The buttons that take no
+  // press say why, and keep the focus to say it; the empty board says how to
+  // fill it.
+  test('on a first start the idle buttons and the empty board say what is missing', async () => {
+    const empty = 'El tablero está vacío: arrastre un item del catálogo o elija una plantilla.';
+    const zero = 'Ciclo está en 0: elija cuántas veces repetir el tablero.';
+    const only = 'Solo mientras una rutina está en marcha.';
+    const nodes = await tree();
+    const button = (name) => nodes.find((n) => n.role === 'push button' && n.name === name);
+    const rows = [
+      ['Play', `${empty} ${zero}`],
+      ['Reset', `${empty} ${zero}`],
+      ['Siguiente', `${only} ${empty} ${zero}`],
+      ['30 segundos más', `${only} ${empty} ${zero}`],
+    ];
+    for (const [name, description] of rows) {
+      const node = button(name);
+      assert.ok(node, `the tree has the button ${name}`);
+      assert.equal(node.description, description, name);
+      assert.ok(!node.states.includes('enabled'), `${name} is said to be unavailable`);
+      assert.ok(node.states.includes('focusable'), `${name} can take the focus`);
+    }
+    // An empty list is said as a group (WebKitGTK): the board, with its words.
+    const board = nodes.find((n) => n.name === 'Rutina' && n.attributes['xml-roles'] === 'list');
+    assert.match(board?.description ?? '', /^El tablero está vacío\. Arrastre aquí un item/);
+    assert.ok(button('Empezar con la plantilla Tabata'), 'the empty board offers the templates');
+    // A cycle count and an entry: Play takes presses and is described by its
+    // own tooltip again.
+    await page(`const f = document.getElementById('cycle-field'); f.value = '2';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      document.getElementById('item-0').dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));`);
+    await waitFor(
+      async () => {
+        const play = (await tree()).find((n) => n.role === 'push button' && n.name === 'Play');
+        return (
+          play?.description === 'Reproducir o pausar (Espacio)' && play.states.includes('enabled')
+        );
+      },
+      5000,
+      'Play with nothing missing',
+    );
+    await page(`const f = document.getElementById('cycle-field'); f.value = '0';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      document.querySelector('.btn-clear-all').click();`);
+  });
+
   test('every control, in every view, has a role and a name in words', async () => {
     const problems = [];
     // Walks the tree as it is now; `expected` ([role, name] pairs) shows the
@@ -328,7 +374,10 @@ describe('the accessible tree on the desktop bus', () => {
         'the first event from the app',
       );
       await waitFor(
-        () => page('return !document.getElementById("btn-play").disabled'),
+        () =>
+          page(
+            'return !(document.getElementById("btn-play").getAttribute("aria-disabled") === "true")',
+          ),
         5000,
         'Play',
       );

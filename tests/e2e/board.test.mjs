@@ -314,7 +314,10 @@ describe('workout board', () => {
     );
     assert.equal(await driver.findElement(By.id('btn-play')).getText(), 'Pause');
     await waitFor(
-      () => run("return document.getElementById('btn-play').disabled"),
+      () =>
+        run(
+          "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+        ),
       5000,
       'the finished state',
     );
@@ -323,7 +326,7 @@ describe('workout board', () => {
       cycle: document.querySelector('.cycle input').value,
       cycleDisabled: document.querySelector('.cycle input').disabled,
       play: document.getElementById('btn-play').textContent,
-      resetEnabled: !document.getElementById('btn-reset').disabled,
+      resetEnabled: !(document.getElementById('btn-reset').getAttribute('aria-disabled') === 'true'),
       display: document.querySelector('.time label').textContent,
       log: window.corvaneTimerLog }`);
     assert.equal(state.cycle, '0');
@@ -377,7 +380,12 @@ describe('workout board', () => {
 
     await click('#btn-reset');
     assert.equal(await run("return document.querySelector('.cycle input').value"), '2');
-    assert.equal(await run("return document.getElementById('btn-play').disabled"), false);
+    assert.equal(
+      await run(
+        "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+      ),
+      false,
+    );
     await click('.btn-clear-all');
   });
 

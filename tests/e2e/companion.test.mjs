@@ -102,7 +102,10 @@ describe('timer in the window', () => {
       URL.createObjectURL = () => 'corvane://app/assets/no-such-worker.js';`);
     await driver.findElement({ css: '#btn-play' }).click();
     await driver.wait(
-      () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+      () =>
+        driver.executeScript(
+          "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+        ),
       10000,
     );
     const state =
@@ -421,7 +424,10 @@ describe('desktop services while training', () => {
       const taken = await session.waitFor('Inhibit');
       assert.equal(taken.flags, 8, 'the idle flag');
       await driver.wait(
-        () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+        () =>
+          driver.executeScript(
+            "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+          ),
         10000,
       );
       const first = await session.waitFor('Notify');

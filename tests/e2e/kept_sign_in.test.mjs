@@ -187,7 +187,7 @@ describe('staying signed in', () => {
     app.driver.executeScript('return JSON.parse(localStorage.getItem(arguments[0]))', TOKEN_KEY);
   async function menu() {
     await (await app.driver.findElement(By.id('setting-icon'))).click();
-    const buttons = await app.driver.findElements(By.css('#setting-option button'));
+    const buttons = await app.driver.findElements(By.css('#setting-option > button'));
     const texts = await Promise.all(buttons.map((b) => b.getText()));
     return { texts, buttons };
   }
@@ -222,7 +222,7 @@ describe('staying signed in', () => {
     );
     const until = await app.driver.findElement(By.css('#setting-option .sign-in-until')).getText();
     assert.equal(until, 'Sesión válida hasta el 14 de junio de 2027');
-    await buttons.at(-1).click();
+    await buttons[texts.findIndex((t) => t.includes('Cerrar Sesión de Spotify'))].click();
     await waitFor(
       async () => !(await stat(keptFile).catch(() => null)),
       10000,

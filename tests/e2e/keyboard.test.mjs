@@ -161,7 +161,14 @@ describe('a routine built and run from the keyboard alone', () => {
 
     // Run with Enter on Play; pause with Space on the same button.
     await tabTo('#btn-play');
-    await waitFor(() => read("return !document.getElementById('btn-play').disabled"), 5000, 'Play');
+    await waitFor(
+      () =>
+        read(
+          "return !(document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+        ),
+      5000,
+      'Play',
+    );
     await keys(Key.ENTER);
     await waitFor(
       () => read("return document.getElementById('btn-play').textContent === 'Pause'"),
@@ -238,12 +245,17 @@ describe('a routine built and run from the keyboard alone', () => {
     await typeOver(2);
     await tabTo('#btn-play');
     // Whether Siguiente or +30 s is ever disabled while the run goes on: a
-    // button disabled for a moment loses the focus, though the moment may be
-    // too short to catch by looking at the focus alone.
+    // button disabled for a moment turns a press away, though the moment may
+    // be too short to catch by looking at it alone.
     await read(`window.__disabledInRun = [];
       new MutationObserver((changes) => {
-        for (const c of changes) if (c.target.disabled) __disabledInRun.push(c.target.id);
-      }).observe(document.querySelector('.setbuttons'), { subtree: true, attributeFilter: ['disabled'] });`);
+        for (const c of changes)
+          if (c.target.disabled || c.target.getAttribute('aria-disabled') === 'true')
+            __disabledInRun.push(c.target.id);
+      }).observe(document.querySelector('.setbuttons'), {
+        subtree: true,
+        attributeFilter: ['disabled', 'aria-disabled'],
+      });`);
     await keys(Key.ENTER);
     await tabTo('#btn-next');
     // The cycle's end passes with the focus on Siguiente.

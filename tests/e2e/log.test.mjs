@@ -174,7 +174,10 @@ describe('a routine run to its end', () => {
     await setUpRoutine(app.driver, [[0, 2]], 1);
     await (await app.driver.findElement(By.id('btn-play'))).click();
     await waitFor(
-      () => app.driver.executeScript("return document.getElementById('btn-play').disabled"),
+      () =>
+        app.driver.executeScript(
+          "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+        ),
       10000,
       'the routine to finish',
     );

@@ -216,7 +216,10 @@ describe('the media player on the bus found in the runtime folder', () => {
     await waitFor(async () => (await names()).includes(`'${kPlayer}'`), 20000, 'the player');
     await app.driver.findElement({ css: '#btn-play' }).click();
     await waitFor(
-      () => app.driver.executeScript("return document.getElementById('btn-play').disabled"),
+      () =>
+        app.driver.executeScript(
+          "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+        ),
       15000,
       'the routine to end, its tones played',
     );

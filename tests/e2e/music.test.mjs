@@ -136,7 +136,7 @@ async function musicApp({ env = {}, dirs } = {}) {
   };
   m.menu = async () => {
     if (!(await m.exists('#setting-option'))) await m.click('#setting-icon');
-    return m.text('#setting-option button, #setting-option p');
+    return m.text('#setting-option > button, #setting-option > p');
   };
   m.stop = async () => {
     await app.stop();
@@ -159,7 +159,12 @@ describe('session and settings menu', () => {
   test('restore: a future expiry signs in without asking anybody; the menu offers the signed-in buttons', async () => {
     const reloaded = Date.now();
     await m.signedIn();
-    assert.deepEqual(await m.menu(), [' Playlists', ' Dispositivos', ' Cerrar Sesión de Spotify']);
+    assert.deepEqual(await m.menu(), [
+      ' Playlists',
+      ' Dispositivos',
+      ' Cerrar Sesión de Spotify',
+      'Cambiar la aplicación de Spotify',
+    ]);
     assert.equal(await m.run(`return localStorage.getItem('${TOKEN_KEY}') !== null`), true);
     // Nothing but the SDK script is fetched until the first poll, 3 s after the token was set.
     await waitFor(() => m.fake.requests.length > 0, 8000, 'the first poll');
@@ -192,7 +197,11 @@ describe('session and settings menu', () => {
         5000,
         `a clean storage after ${String(stored)}`,
       );
-      assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify'], String(stored));
+      assert.deepEqual(
+        await m.menu(),
+        ['Iniciar sesión en Spotify', 'Cambiar la aplicación de Spotify'],
+        String(stored),
+      );
       await m.click('#setting-icon');
     }
     await m.noAlert(100);
@@ -212,7 +221,10 @@ describe('session and settings menu', () => {
     assert.equal(await m.exists('.player-spotify'), false);
     assert.equal(await m.exists('#setting-option'), false, 'sign-out closes the menu');
     assert.deepEqual(await m.run('return Object.keys(localStorage)'), []);
-    assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify']);
+    assert.deepEqual(await m.menu(), [
+      'Iniciar sesión en Spotify',
+      'Cambiar la aplicación de Spotify',
+    ]);
     await m.click('#setting-icon');
     const polls = m.fake.seen('GET', '/v1/me/player').length;
     await sleep(4000);
@@ -235,14 +247,15 @@ describe('session and settings menu', () => {
     await waitFor(async () => !(await m.exists('#setting-option')), 3000, 'the menu to close');
   });
 
-  test('with no client id configured the sign-in button explains how to set one', async () => {
+  test('with no client id configured the sign-in button opens the set-up dialog', async () => {
     const bare = await musicApp({ env: { CORVANE_SPOTIFY_CLIENT_ID: '' } });
     try {
       await bare.menu();
       await bare.click('.login-spotify');
-      const text = await bare.alert();
-      assert.match(text, /CORVANE_SPOTIFY_CLIENT_ID/);
-      assert.match(text, /identificador de cliente/);
+      const problem = '#form-spotify-setup .setup-problem';
+      await waitFor(() => bare.exists(problem), 5000, 'the set-up dialog');
+      assert.match((await bare.text(problem))[0], /qué aplicación de Spotify/);
+      await bare.noAlert(100);
       assert.equal(await bare.exists('#setting-option'), false);
     } finally {
       await bare.stop();
@@ -281,20 +294,28 @@ describe('sign-in through the browser', () => {
     assert.equal(await m.exists('#setting-option'), false, 'the menu closes at once');
   }
 
-  test('refusals end in "Login Failed: " and the error text; the page stays signed out', async () => {
+  test('refusals: the accounts service refusing leads back to the set-up dialog, the person refusing ends in "Login Failed: "; the page stays signed out', async () => {
     for (const plan of [{ status: 400, body: { error: 'invalid_grant' } }, { deny: true }]) {
       accounts.next = plan;
       await signInFromMenu();
-      const text = await m.alert(15000);
-      assert.match(text, /^Login Failed: ./);
-      if (plan.status)
-        assert.match(
-          text,
-          /^Login Failed: Server returned error response\n\nEl servicio de cuentas/,
-        );
-      else assert.match(text, /^Login Failed: No code found\n\nSpotify no concedió el acceso/);
+      if (plan.status) {
+        const problem = '#form-spotify-setup .setup-problem';
+        await waitFor(() => m.exists(problem), 15000, 'the set-up dialog');
+        assert.match((await m.text(problem))[0], /^El servicio de cuentas de Spotify rechazó/);
+        assert.deepEqual(await m.text('#form-spotify-setup .setup-detail'), [
+          'Login Failed: Server returned error response',
+        ]);
+        await m.noAlert(100);
+        await m.click('#form-spotify-setup .setup-close');
+      } else {
+        const text = await m.alert(15000);
+        assert.match(text, /^Login Failed: No code found\n\nSpotify no concedió el acceso/);
+      }
       assert.deepEqual(await m.run('return Object.keys(localStorage)'), []);
-      assert.deepEqual(await m.menu(), ['Iniciar sesión en Spotify']);
+      assert.deepEqual(await m.menu(), [
+        'Iniciar sesión en Spotify',
+        'Cambiar la aplicación de Spotify',
+      ]);
       await m.click('#setting-icon');
     }
   });
@@ -333,7 +354,7 @@ describe('sign-in through the browser', () => {
       ' Cerrar Sesión de Spotify',
     ]);
     assert.match(menu[3] ?? '', /^Sesión válida hasta el \d{1,2} de [a-z]+ de \d{4}$/);
-    assert.equal(menu.length, 4);
+    assert.deepEqual(menu.slice(4), ['Cambiar la aplicación de Spotify']);
     await m.click('#setting-icon');
     await waitFor(() => m.exists('.player-spotify'), 8000, 'the bar');
     assert.deepEqual(await m.text('.track-name'), ['Canción uno']);

@@ -213,7 +213,10 @@ describe('routine soundtrack', () => {
 
     // The second entry dips again; the routine's end pauses, then puts the volume back.
     await waitFor(
-      async () => (await run('return document.getElementById("btn-play").disabled')) === true,
+      async () =>
+        (await run(
+          'return (document.getElementById("btn-play").getAttribute("aria-disabled") === "true")',
+        )) === true,
       15000,
       'the end of the routine',
     );
@@ -273,7 +276,10 @@ describe('routine soundtrack', () => {
     fake.clear();
     await pressPlay();
     await waitFor(
-      async () => (await run('return document.getElementById("btn-play").disabled')) === true,
+      async () =>
+        (await run(
+          'return (document.getElementById("btn-play").getAttribute("aria-disabled") === "true")',
+        )) === true,
       15000,
       'the end of the short routine',
     );

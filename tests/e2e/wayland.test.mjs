@@ -108,7 +108,10 @@ test('under Wayland the window shows, the page draws and a routine runs', async 
   assert.ok(running > 50, `pixels of the running entry's border on the screen: ${running}`);
 
   await waitFor(
-    () => driver.executeScript("return document.getElementById('btn-play').disabled"),
+    () =>
+      driver.executeScript(
+        "return (document.getElementById('btn-play').getAttribute('aria-disabled') === 'true')",
+      ),
     15000,
     'the routine to end',
   );

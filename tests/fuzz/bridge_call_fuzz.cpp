@@ -100,8 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .keep_screen_awake = [](bool) {},
       .save_text_as = [](const std::string&, const std::string&, const std::string&)
           -> std::expected<std::optional<std::string>, std::string> { return std::nullopt; },
+      .choose_file_to_open = [](const std::string&) -> std::expected<std::optional<std::string>, std::string> {
+        return std::nullopt;
+      },
       .media_state = [](const Json&) { return std::string(); },
       .players = {},
+      .page_ready = {},
   };
   auto outcome = corvane::bridge::dispatch(*call, app);
   // The kept files' commands run on a worker: run them here, as it would.

@@ -26,12 +26,14 @@ struct Recorder {
         },
         .keep_screen_awake = {},
         .save_text_as = {},
+        .choose_file_to_open = {},
         .media_state = [this](const Json& state) -> std::string {
           if (state.value("status", "") == "Spinning") return "unknown playback status: Spinning";
           media.push_back(state);
           return {};
         },
         .players = {},
+        .page_ready = {},
     };
   }
 };

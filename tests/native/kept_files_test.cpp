@@ -189,6 +189,47 @@ TEST_F(KeptFiles, ListWritesRunOnWorkersInArrivalOrderAndClosingLosesNone) {
   }
 }
 
+TEST_F(KeptFiles, EachFileHasOneLaneWhicheverCommandWorksOnIt) {
+  // A write, the setting aside of the same file and a read, asked for in that
+  // order and started in the opposite one: the copy holds the write and the
+  // read finds the file gone (a missing list file reads as a new empty one).
+  // The routines' writes go through their coalescing writer, the setting aside
+  // through the table: both must be the same lane.
+  struct Case {
+    const char* file;
+    const char* write;
+    bridge::Json write_args;
+    const char* read;
+    bridge::Json read_args;
+    const char* read_after_aside;
+  };
+  const std::vector<Case> cases = {
+      {"list.txt",
+       "create_file_list",
+       {{"text", "Plancha"}, {"nameFile", "list.txt"}},
+       "read_file_list",
+       {{"nameFile", "list.txt"}},
+       ""},
+      {"routines.json", "save_routines", {{"text", R"({"board":[]})"}}, "read_routines", bridge::Json::object(), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::function<bridge::Result()>> jobs;
+    for (const auto& [name, args] :
+         {std::pair{c.write, c.write_args}, std::pair{"set_aside_damaged_file", bridge::Json{{"file", c.file}}}}) {
+      auto outcome = dispatch(name, args);
+      ASSERT_TRUE(std::holds_alternative<bridge::Deferred>(outcome)) << name;
+      jobs.push_back(std::get<bridge::Deferred>(outcome).run);
+    }
+    const auto outcomes = run_started_backwards(jobs);
+    ASSERT_TRUE(outcomes[0]) << outcomes[0].error();
+    ASSERT_TRUE(outcomes[1]) << outcomes[1].error();
+    const std::filesystem::path copy = outcomes[1]->get<std::string>();
+    EXPECT_EQ(raw(copy.filename().string()), c.write_args["text"].get<std::string>());
+    EXPECT_EQ(settle(dispatch(c.read, c.read_args)).value_or("not read"), c.read_after_aside);
+  }
+}
+
 TEST_F(KeptFiles, ADamagedFileGoesAsideWholeAndNeverOverAnEarlierCopy) {
   // Every way of moving it: the no-replace rename, and the fallbacks for file
   // systems without it (a second link) or without hard links (a reserved name).

@@ -25,8 +25,10 @@ struct Browser {
         },
         .keep_screen_awake = {},
         .save_text_as = {},
+        .choose_file_to_open = {},
         .media_state = {},
         .players = {},
+        .page_ready = {},
     };
   }
 };

@@ -148,7 +148,7 @@ export function fakeEnv({ routes = {}, stored = {}, settings = {}, decrypts = fa
       log: (...a) => env.logs.push(a.map(String).join(' ')),
       error: (...a) => env.logs.push(`ERROR ${a.map(String).join(' ')}`),
     },
-    window: {},
+    window: new EventTarget(),
     document: {
       createElement: () => ({}),
       body: { appendChild: (script) => env.scripts.push(script) },

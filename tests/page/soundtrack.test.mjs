@@ -143,7 +143,7 @@ test('presses: Play starts or resumes the playlist, Pause pauses, Reset and the 
   assert.deepEqual(r.said, ['0s start', '4s pause']);
 });
 
-test('nothing without a playlist; signed out, Play only says how to hear it', () => {
+test('nothing without a playlist; signed out, Play only says how to hear it', async () => {
   const none = rig([5], { cycles: 2 });
   none.play(null);
   none.runUntil(3000);
@@ -160,6 +160,7 @@ test('nothing without a playlist; signed out, Play only says how to hear it', ()
   assert.deepEqual(out.said, ['0s signedOut']);
   const { soundtrack } = driverRig({});
   soundtrack.play(true, PLAYLIST);
+  await flush();
   assert.equal(soundtrack.note, NOTE_SIGNED_OUT);
 });
 
@@ -619,4 +620,84 @@ test('a start waiting in the device picker is dropped at Pause, Reset and the en
   await flush();
   assert.equal(panel.state.devices.open, true);
   assert.equal(panel.state.devices.pending?.path, '/v1/me/player/next');
+});
+
+test('a player of this computer: any routine resumes what it has, dips, and carries on without it', () => {
+  const onPlayer = (extra = {}) =>
+    here({ source: 'player', deviceId: 'org.mpris.MediaPlayer2.mpv', ...extra });
+  const rows = [
+    // [player, presses, what is asked]
+    [
+      'a routine without a playlist resumes the player; pause, play, reset',
+      onPlayer(),
+      (r) => {
+        r.play(null);
+        r.runUntil(2000);
+        r.pause();
+        r.play();
+        r.runUntil(3000);
+        r.reset();
+      },
+      ['0s resume', '2s pause', '2s resume', '3s pause'],
+    ],
+    [
+      "a routine's Spotify playlist is not started on the player",
+      onPlayer(),
+      (r) => r.play(),
+      ['0s resume'],
+    ],
+    ['a player already playing is left as it is', onPlayer({ playing: true }), (r) => r.play(), []],
+    [
+      'dips under the count-in and the finish, then back to its level',
+      onPlayer(),
+      (r) => {
+        r.play(null);
+        r.runUntil(30_000);
+      },
+      [
+        '0s resume',
+        '6s volume 24 (dip)',
+        '11s volume 80 (restore)',
+        '16s volume 24 (dip)',
+        '20s pause',
+        '20s volume 80 (restore)',
+      ],
+    ],
+    [
+      'a volume that cannot be set: said once a run, no dip',
+      onPlayer({ volume: null }),
+      (r) => {
+        r.play(null);
+        r.runUntil(30_000);
+      },
+      ['0s resume', '6s cannotDip', '20s pause'],
+    ],
+    [
+      'the chosen player is not running: Play says so, the run goes on',
+      onPlayer({ signedIn: false }),
+      (r) => {
+        r.play(null);
+        r.runUntil(3000);
+      },
+      ['0s signedOut'],
+    ],
+  ];
+  for (const [name, player, presses, expected] of rows) {
+    const r = rig([10], { cycles: 2, player });
+    presses(r);
+    assert.deepEqual(r.said, expected, name);
+  }
+
+  // The player quits mid-run: said once, the run goes on; back after a pause,
+  // Play resumes it.
+  const r = rig([60], { player: onPlayer() });
+  r.play(null);
+  r.runUntil(5000);
+  r.player.signedIn = false;
+  r.runUntil(9000);
+  r.pause();
+  r.player.signedIn = true;
+  r.play();
+  r.runUntil(10_000);
+  assert.deepEqual(r.said, ['0s resume', '6s signedOut', '9s resume']);
 });

@@ -10,6 +10,7 @@ import { GymButton, useGymView } from '../gym/index.js';
 import { Gear } from '../music/index.js';
 import { TrainingLogBlock } from '../log/index.js';
 import { VoiceSetting } from '../coach/index.js';
+import { ShortcutsItem, useDesktop } from '../desktop/index.js';
 import { Footer } from './Footer.jsx';
 import { LiveRegionView } from './LiveRegionView.jsx';
 import { panelStyles, panelsFromWindowSize } from './layout.js';
@@ -17,11 +18,13 @@ import {
   catalogue,
   catalogueStore,
   coach,
+  desktopShortcuts,
   earlyMedia,
   live,
   logRead,
   musicPart,
   notes,
+  openRequests,
   output,
   panel,
   reactions,
@@ -97,6 +100,8 @@ export function App() {
   // run an earlier load of the page kept is put back (timer/runRecord.js),
   // and from then on the record of this page's runs is kept.
   const [boardRead, setBoardRead] = useState(false);
+  // The desktop's actions and files wait for the kept board (desktop/useDesktop.js).
+  useDesktop(timer.owner, setGymOpen, desktopShortcuts, boardRead);
   const latestEntries = useRef(droppedItems);
   latestEntries.current = droppedItems;
   useEffect(() => {
@@ -148,7 +153,13 @@ export function App() {
         <div />
       )}
       <Gear onGear={musicPanel ? musicPanel.handleGear : () => settingsFlag.set((open) => !open)} />
-      {musicPanel && <SettingsBlock settings={settings} music={musicPanel} />}
+      {musicPanel && (
+        <SettingsBlock
+          settings={settings}
+          music={musicPanel}
+          extra={<ShortcutsItem shortcuts={desktopShortcuts} />}
+        />
+      )}
       <main class="container">
         <div id="container-main">
           <section>
@@ -178,6 +189,12 @@ export function App() {
               onRemove={board.remove}
               onMove={board.move}
               onFieldInput={board.fieldInput}
+              onTemplate={(template) => {
+                // The templates are applied by the kept routines' part
+                // (KeptRoutines.jsx), there soon after the first drawing.
+                const refusal = kept()?.applyTemplate(template);
+                if (refusal) tell(refusal);
+              }}
             />
           </section>
           <CatalogueColumn
@@ -215,6 +232,8 @@ export function App() {
           tellKept={tellKept}
           onRoutineName={setRoutineName}
           onBoardRead={() => setBoardRead(true)}
+          requests={openRequests}
+          onShow={() => setRoutinesOpen(true)}
         />
         <MediaPlayer
           owner={timer.owner}

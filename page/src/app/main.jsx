@@ -10,6 +10,10 @@ import '../styles/soundtrack.css';
 import '../styles/notes.css';
 import '../styles/gym.css';
 import '../styles/templates.css';
+import '../styles/routine_files.css';
+import '../styles/hints.css';
+import '../styles/setup.css';
+import '../styles/desktop.css';
 
 // The document's language is the one its texts are shown in, for screen readers
 // and hyphenation.

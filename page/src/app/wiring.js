@@ -12,6 +12,8 @@ import { createCatalogue, createCatalogueStore } from '../catalogue/index.js';
 import { earlyCoach } from '../coach/index.js';
 import { createEarlyRead } from '../log/index.js';
 import { MEDIA_EVENT } from '../media/index.js';
+import { catchOpenRequests } from '../board/index.js';
+import { createShortcutsState } from '../desktop/index.js';
 
 // The desktop's media requests that come before the glue, handled as it comes.
 export const earlyMedia = {
@@ -20,6 +22,9 @@ export const earlyMedia = {
   stop: () => window.removeEventListener(MEDIA_EVENT, earlyMedia.keep),
 };
 window.addEventListener(MEDIA_EVENT, earlyMedia.keep);
+// Routine files opened with Corvane or dropped on the window, kept until the
+// routines' part has come.
+export const openRequests = catchOpenRequests(window);
 // Messages that must not stop a run (notes.js); one list for the whole window.
 export const notes = createNotes({ alert: (text) => window.alert(text) });
 // A part that could not be imported is said once; what waited for it is dropped.
@@ -36,6 +41,8 @@ followNotes(notes, live.say);
 // from the background: always a note.
 export const tellKept = (text, { title } = {}) => notes.show(text, { title });
 export const catalogue = createCatalogue();
+// The desktop's global shortcuts as last reported, for the settings menu.
+export const desktopShortcuts = createShortcutsState();
 export const catalogueStore = createCatalogueStore({
   invoke,
   session: window.sessionStorage,
@@ -63,7 +70,7 @@ export const soundtrack = standIn(
   musicPart,
   (module) => {
     const made = module.startMusic({
-      env: module.pageEnvironment({ notes }),
+      env: module.pageEnvironment({ notes, say: live.say }),
       setSettings: (value) => settingsFlag.set(value),
       notes,
       storage: window.localStorage,

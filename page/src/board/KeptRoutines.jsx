@@ -1,4 +1,5 @@
 import { useKeptRoutines } from './useKeptRoutines.js';
+import { useRoutineFiles } from './useRoutineFiles.js';
 import { RoutinesDialog } from './RoutinesDialog.jsx';
 import { templateBoard } from './templates.js';
 import { useEffect } from 'preact/hooks';
@@ -14,6 +15,8 @@ import { useEffect } from 'preact/hooks';
 // catalogueNames, addItem(name) }; `music` and `soundtrack` are the music
 // panel and the soundtrack, null until they have come (the dialog waits for
 // them). `onBoardRead()` is called once the kept board is on the board.
+// `requests` brings the routine files opened with Corvane or dropped on the
+// window (openRequests.js); `onShow()` opens "Rutinas" to show one.
 export function KeptRoutines({
   board,
   keptRef,
@@ -25,6 +28,8 @@ export function KeptRoutines({
   tellKept,
   onRoutineName,
   onBoardRead,
+  requests,
+  onShow,
 }) {
   const { entries, setEntries, timer, running } = board;
   const kept = useKeptRoutines({
@@ -35,9 +40,29 @@ export function KeptRoutines({
     tell: tellKept,
     onRead: onBoardRead,
   });
+  // An imported routine's items the catalogue lacks go to the list file's
+  // queue, as a template's do.
+  const files = useRoutineFiles({
+    kept: {
+      add(routine) {
+        const have = new Set(board.catalogueNames);
+        for (const { name } of routine.entries) {
+          if (have.has(name)) continue;
+          have.add(name);
+          board.addItem(name);
+        }
+        return kept.add(routine);
+      },
+    },
+    requests,
+    onShow,
+    tell: tellKept,
+  });
   keptRef.current = kept;
   const routineName = kept.current()?.name ?? null;
   useEffect(() => onRoutineName(routineName), [onRoutineName, routineName]);
+  // The empty board offers the templates too (EmptyBoard.jsx).
+  kept.applyTemplate = handleTemplate;
 
   // A template from "Rutinas" replaces the board as loading a saved routine
   // does; the catalogue gets the items it lacks through the list file's queue.
@@ -58,6 +83,7 @@ export function KeptRoutines({
           open={open}
           onClose={onClose}
           kept={kept}
+          files={files}
           music={music}
           soundtrack={soundtrack}
           tell={tell}

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { EntryCard } from './EntryCard.jsx';
+import { EMPTY_BOARD_ID, EmptyBoard } from './EmptyBoard.jsx';
 import { t } from '../ground/i18n.js';
 
 const BOARD_NAME = t('Rutina');
@@ -10,8 +11,18 @@ const CARD_HINT = t('Alt+Flecha arriba o abajo: mover; Suprimir: quitar');
 // of cards: `onMove(id, delta)` and `onRemove(id)` answer whether the board
 // changed, and then the focus follows: it stays on what was moved (the card,
 // or the field inside it), and after a removal goes to the card now in that
-// place, else the one before, else the empty board.
-export function RoutineBoard({ entries, borders, style, onDrop, onRemove, onMove, onFieldInput }) {
+// place, else the one before, else the empty board. Empty, it says how to
+// fill it and offers the templates (`onTemplate`).
+export function RoutineBoard({
+  entries,
+  borders,
+  style,
+  onDrop,
+  onRemove,
+  onMove,
+  onFieldInput,
+  onTemplate,
+}) {
   const board = useRef(null);
   const refocus = useRef(null);
 
@@ -52,6 +63,7 @@ export function RoutineBoard({ entries, borders, style, onDrop, onRemove, onMove
         class="container-items"
         role="list"
         aria-label={BOARD_NAME}
+        aria-describedby={entries.length === 0 ? EMPTY_BOARD_ID : undefined}
         tabIndex={-1}
         style={style}
         onDragOver={handleDragOver}
@@ -67,6 +79,7 @@ export function RoutineBoard({ entries, borders, style, onDrop, onRemove, onMove
             onFieldInput={(field, text) => onFieldInput(entry.id, field, text)}
           />
         ))}
+        {entries.length === 0 && <EmptyBoard onTemplate={onTemplate} />}
       </div>
       <span id="board-card-hint" class="visually-hidden">
         {CARD_HINT}

@@ -5,14 +5,25 @@ import { useSubscription } from '../ground/useSubscription.js';
 import { summary } from '../routine/part.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 import { TEMPLATES } from './templates.js';
+import { ImportPreview } from './ImportPreview.jsx';
 import { t } from '../ground/i18n.js';
 
-// "Rutinas": save the board under a name, load or delete a saved routine,
-// choose each routine's music from the account's playlists, or put a template
-// on the board (`onTemplate(template)` answers a refusal text or null). A dialog like the
+// "Rutinas": save the board under a name, load, delete or export a saved
+// routine, import one from a file (`files`, useRoutineFiles.js, whose pending
+// import shows first), choose each routine's music from the account's
+// playlists, or put a template on the board (`onTemplate(template)` answers a refusal text or null). A dialog like the
 // add-item form: an overlay, the keyboard kept inside, Escape or a click on
 // the overlay closes it, the focus goes back where it was.
-export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, onTemplate }) {
+export function RoutinesDialog({
+  open,
+  onClose,
+  kept,
+  files,
+  music,
+  soundtrack,
+  tell,
+  onTemplate,
+}) {
   const [name, setName] = useState('');
   const { token, browser } = useSubscription(music, (m) => m.state);
 
@@ -45,6 +56,13 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
         onClose={onClose}
       >
         <h2 id="routines-title">{t('Rutinas')}</h2>
+        {files.pending && (
+          <ImportPreview
+            pending={files.pending}
+            onAccept={files.accept}
+            onDiscard={files.discard}
+          />
+        )}
         <div class="routines-save">
           <label for="routine-name">{t('Guardar el tablero como')}</label>
           <div>
@@ -54,6 +72,9 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
             </button>
           </div>
         </div>
+        <button type="button" class="btn-import-routine" onClick={files.choose}>
+          {t('Importar…')}
+        </button>
         {kept.routines.length === 0 ? (
           <p class="no-routines">{t('No hay rutinas guardadas')}</p>
         ) : (
@@ -85,6 +106,14 @@ export function RoutinesDialog({ open, onClose, kept, music, soundtrack, tell, o
                   }}
                 >
                   {t('Eliminar')}
+                </button>
+                <button
+                  type="button"
+                  class="btn-export-routine"
+                  aria-label={t('Exportar {name}', { name: routine.name })}
+                  onClick={() => files.exportRoutine(routine)}
+                >
+                  {t('Exportar…')}
                 </button>
                 <RoutineMusic
                   routine={routine}

@@ -10,6 +10,7 @@ import {
   snapshot,
 } from '../routine/part.js';
 import { createRoutineStore } from './routineStore.js';
+import { freeName } from './routineFile.js';
 
 // The board kept across restarts, and the named routines ("Rutinas").
 // `timer` is the page's interval timer hook (cycle count and count-in switch);
@@ -75,6 +76,13 @@ export function useKeptRoutines({ entries, setEntries, timer, running, tell, onR
       const routine = routines.find((r) => r.name === name);
       if (routine) apply(routine);
       return null;
+    },
+    // Adds `routine` (an imported one) at the end, under its name or, when a
+    // saved routine has it, the first "name (2)"… free; answers the name.
+    add(routine) {
+      const name = freeName(routines, routine.name);
+      update([...routines, { ...routine, name }]);
+      return name;
     },
     remove(name) {
       update(deleteRoutine(routines, name));

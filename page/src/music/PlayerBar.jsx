@@ -9,14 +9,24 @@ import {
 import { useSubscription } from '../ground/useSubscription.js';
 import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
 import { t } from '../ground/i18n.js';
+import { PlayerSourceBar } from '../players/partViews.js';
 
 // The player bar at the bottom: track, progress, volume, shuffle and the
 // three control buttons. Drawn only while signed in with a known track.
 // It stays below the window's edge until the pointer is over it or the focus
 // is inside it (music.css), so Tab never lands on a hidden control.
 // It redraws from the session and the bar's owner only: the progress tick
-// redraws nothing else.
+// redraws nothing else. With a player of this computer as the music's source
+// that player's bar is drawn instead.
 export function PlayerBar({ music }) {
+  const local = useSubscription(music.players?.source ?? NO_SOURCE, (s) => s.active?.kind);
+  if (local === 'player') return <PlayerSourceBar players={music.players} />;
+  return <SpotifyBar music={music} />;
+}
+
+const NO_SOURCE = { subscribe: () => () => {}, active: null };
+
+function SpotifyBar({ music }) {
   const token = useSubscription(music.session, (session) => session.token);
   const bar = useSubscription(music.controls, (controls) => controls.bar);
   if (!showsBar(token, bar)) return null;

@@ -3,10 +3,13 @@ import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
+import { SourceChoice } from '../players/partViews.js';
+import { SetupDialog } from './setup/SetupDialog.jsx';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings
-// menu while open, and the container of the playlist and device lists.
-export function SettingsBlock({ settings, music }) {
+// menu while open (`extra` at its end: lines other parts add), and the
+// container of the playlist and device lists.
+export function SettingsBlock({ settings, music, extra = null }) {
   const { token, waiting, consentedAt } = useSubscription(music.session, (session) => session);
   const browser = useSubscription(music.browser, (owner) => owner.state);
   const devices = useSubscription(music.picker, (owner) => owner.state);
@@ -22,8 +25,17 @@ export function SettingsBlock({ settings, music }) {
           onPlaylists={music.handlePlaylistsToggle}
           onDevices={music.handleDevicesToggle}
           onLogout={music.handleSpotifyLogout}
-        />
+          onSetup={music.handleSetup}
+        >
+          {music.players && <SourceChoice source={music.players.source} />}
+          {extra}
+        </SettingsMenu>
       )}
+      <SetupDialog
+        setup={music.setup}
+        session={music.session}
+        onCancelLogin={music.handleCancelLogin}
+      />
       <div class="playlist-option-container">
         <PlaylistBrowser
           browser={browser}

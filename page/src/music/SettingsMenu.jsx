@@ -4,7 +4,11 @@ import { t } from '../ground/i18n.js';
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button
 // while a sign-in waits for the browser. While signed in with a kept sign-in
-// of known date, the last line says until when it holds.
+// of known date, the line after says until when it holds. "Cambiar la
+// aplicación de Spotify" (`onSetup`) opens the set-up dialog, except while a
+// sign-in waits (the dialog then opens by itself if the browser is long).
+// `children` end the menu (lines other parts of the page add: where the music
+// comes from, the desktop's shortcuts).
 export function SettingsMenu({
   signedIn,
   waiting,
@@ -14,6 +18,8 @@ export function SettingsMenu({
   onPlaylists,
   onDevices,
   onLogout,
+  onSetup,
+  children,
 }) {
   return (
     <section id="setting-option">
@@ -45,6 +51,12 @@ export function SettingsMenu({
           </button>
         </>
       )}
+      {onSetup && (signedIn || !waiting) && (
+        <button type="button" class="menu-spotify-app" onClick={onSetup}>
+          {t('Cambiar la aplicación de Spotify')}
+        </button>
+      )}
+      {children}
     </section>
   );
 }

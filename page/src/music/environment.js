@@ -2,16 +2,19 @@
 // native side, the command bridge, storage, timers, alerts, the window's
 // notes and visibility.
 import { invoke } from '../ground/bridge.js';
+import { copyText } from './setup/clipboard.js';
 
 // `notes` is the window's note list (ground/notes.js); `tell` hands it the
-// messages that must not stop a run.
-export function pageEnvironment({ notes } = {}) {
+// messages that must not stop a run. `say` is the live region's.
+export function pageEnvironment({ notes, say = () => {} } = {}) {
   const settings = window.__corvane?.settings ?? {};
   return {
     settings: {
       spotifyApiUrl: settings.spotifyApiUrl ?? '',
       spotifySdkUrl: settings.spotifySdkUrl ?? '',
       spotifyClientId: settings.spotifyClientId ?? '',
+      // The native side's answer: {clientId, from, setAside, readError}.
+      spotifyApp: settings.spotifyApp ?? null,
       hostName: settings.hostName ?? '',
     },
     invoke,
@@ -31,6 +34,8 @@ export function pageEnvironment({ notes } = {}) {
     alert: (text) => window.alert(text),
     tell: (text, options) => (notes ? notes.tell(text, options) : window.alert(text)),
     console: window.console,
+    say,
+    copyText: (text) => copyText(text),
     window,
     document,
     navigator: window.navigator,

@@ -13,6 +13,8 @@
 //   panel.browser          playlists and tracks lists     browser.js
 //   panel.picker           "Dispositivos", the command    picker.js
 //                          waiting for a device
+//   panel.setup            the Spotify application and    setup/setup.js
+//                          its set-up dialog
 //
 // commands.js (commands to the playback) and soundtrackMusic.js (the
 // routine's soundtrack's view and commands) own no state. The views redraw
@@ -36,6 +38,7 @@ import { createControls } from './controls.js';
 import { createPlaylistBrowser } from './browser.js';
 import { createDevicePicker } from './picker.js';
 import { createSoundtrackMusic } from './soundtrackMusic.js';
+import { createSpotifySetup } from './setup/setup.js';
 import { t } from '../ground/i18n.js';
 
 export { ALERT_PLAY_FAILED, TRACKS_FORBIDDEN } from './browser.js';
@@ -45,7 +48,9 @@ export const ALERT_BAD_API_URL = t(
 );
 
 export function createMusicPanel({ env, setSettings }) {
-  const notifier = createRefusalTeller(env.tell);
+  // The set-up dialog hears the refusals that mean the application is set up wrong.
+  let setup = null;
+  const notifier = createRefusalTeller(env.tell, (kind) => setup?.takeRefusal(kind));
   const api = createWebApi({
     baseUrl: env.settings.spotifyApiUrl,
     fetch: env.fetch,
@@ -119,6 +124,16 @@ export function createMusicPanel({ env, setSettings }) {
     // The remembered device is the account's: only the person's sign-out
     // forgets it, not a start-up that finds an hour-old token record.
     onSignedOut: () => forgetDevice(env.storage),
+    onSetup: (error) => setup?.takeLoginProblem(error) ?? false,
+  });
+  setup = createSpotifySetup({
+    invoke: env.invoke,
+    session,
+    app: env.settings.spotifyApp,
+    clock: env.clock,
+    say: env.say ?? (() => {}),
+    tell: env.tell,
+    copyText: env.copyText,
   });
 
   const owners = [session, playback, controls, browser, picker];
@@ -138,6 +153,7 @@ export function createMusicPanel({ env, setSettings }) {
     controls,
     browser,
     picker,
+    setup,
     state,
     subscribe(listener) {
       const ends = owners.map((owner) => owner.subscribe(listener));
@@ -164,6 +180,11 @@ export function createMusicPanel({ env, setSettings }) {
     handleSpotifyLogin: session.handleSpotifyLogin,
     handleSpotifyLogout: session.handleSpotifyLogout,
     handleCancelLogin: session.handleCancelLogin,
+    // "Cambiar la aplicación de Spotify".
+    handleSetup() {
+      setSettings(false);
+      setup.show();
+    },
 
     // The gear flips the menu and closes every list.
     handleGear() {

@@ -56,7 +56,9 @@ export function classify(status, body) {
   const { reason, message } = errorDetails(body);
   if (status === 401) return 'expired';
   if (status === 403) {
-    if (reason === 'PREMIUM_REQUIRED' || /premium required/i.test(message)) return 'premium';
+    // The owner's missing subscription says "Active premium subscription required for the owner of the app".
+    if (reason === 'PREMIUM_REQUIRED' || /premium (subscription )?required/i.test(message))
+      return 'premium';
     if (/not be registered|not registered/i.test(message)) return 'unregistered';
     return 'forbidden';
   }
@@ -100,13 +102,15 @@ export function retryAfterSeconds(header, now, fallback = 5) {
 // A person's click shows its refusal every time (`always`). `tell(text,
 // { background })` is the window's notes (ground/notes.js): what comes from the
 // background is always a note, never a box that would stop a running timer.
-export function createRefusalTeller(tell) {
+// `onShown(kind)` hears each refusal told.
+export function createRefusalTeller(tell, onShown = () => {}) {
   const shown = new Set();
   return {
     show(kind, body, { always = false } = {}) {
       if (!always && shown.has(kind)) return;
       shown.add(kind);
       tell(refusalText(kind, body), { background: !always });
+      onShown(kind);
     },
     reset() {
       shown.clear();

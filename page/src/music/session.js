@@ -20,6 +20,7 @@ import {
   ALERT_LOGIN_OK,
   ALERT_NO_CLIENT_ID,
   forgetFailedText,
+  loginFailedText,
   notKeptText,
   setAsideText,
 } from './sessionTexts.js';
@@ -41,45 +42,6 @@ export function clientIdProblem(clientId) {
 
 const errorText = (error) => (error instanceof Error ? error.message : String(error));
 
-// The native side's sign-in failures are short English texts; the alert keeps
-// them and adds what a person can do about the usual ones.
-const LOGIN_HINTS = [
-  [
-    /^No code found$/,
-    t(
-      'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
-        'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.',
-    ),
-  ],
-  [
-    /^Server returned error response$/,
-    t(
-      'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
-        'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.',
-    ),
-  ],
-  [
-    /^State mismatch$/,
-    t('La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.'),
-  ],
-  [
-    /os error 98\)$/,
-    t('El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.'),
-  ],
-  [
-    /^(Failed to parse server response|Other error: .*)$/,
-    t(
-      'El servicio de cuentas de Spotify respondió algo inesperado. Vuelva a intentarlo más tarde.',
-    ),
-  ],
-];
-
-export function loginFailedText(text) {
-  const hint = LOGIN_HINTS.find(([pattern]) => pattern.test(text))?.[1];
-  const failed = t('Login Failed: {error}', { error: text });
-  return hint ? `${failed}\n\n${hint}` : failed;
-}
-
 // The session's state and operations. `setToken(token, previous)` is told
 // every token the session takes, once `session.token` holds it (the panel
 // starts and stops what runs while signed in); `setSettings` is the page's
@@ -88,6 +50,9 @@ export function loginFailedText(text) {
 // staySignedIn.js. Messages go through `tell` (the window's notes: a click's
 // answer is an alert unless a routine runs; background ones are always a
 // note); without it, `alert`. `onSignedOut` runs on the person's sign-out only.
+// `onSetup(error)` is asked first about a sign-in that cannot start (no usable
+// client id: null) or failed (its error text); answering true means the
+// Spotify set-up has taken it over and the session says nothing.
 export function createSession({
   storage,
   invoke,
@@ -100,7 +65,9 @@ export function createSession({
   setToken = () => {},
   setSettings,
   onSignedOut,
+  onSetup = () => false,
 }) {
+  let currentClientId = clientId;
   const { subscribe, announce } = createAnnouncer();
   const say = tell ?? ((text) => alert(text));
   const sayInBackground = (text) => say(text, { background: true });
@@ -108,7 +75,7 @@ export function createSession({
   const refresher = clock
     ? createTokenRefresher({
         invoke,
-        clientId,
+        clientId: () => currentClientId,
         clock,
         toRecord: recordFromTokenResult,
         onRecord: (record, text) => {
@@ -161,7 +128,7 @@ export function createSession({
   // A record that is missing, expired or unreadable: a kept sign-in, if
   // there is one, gives a new token without the browser.
   function refreshQuietly() {
-    if (refresher && !clientIdProblem(clientId)) refresher.refresh();
+    if (refresher && !clientIdProblem(currentClientId)) refresher.refresh();
   }
 
   const session = {
@@ -192,7 +159,7 @@ export function createSession({
     // A new token now (the Web API answered 401): answers it, or null. A
     // sign-in that ends meanwhile drops the refresh; its token is the answer.
     refreshNow() {
-      if (!refresher || clientIdProblem(clientId)) return Promise.resolve(null);
+      if (!refresher || clientIdProblem(currentClientId)) return Promise.resolve(null);
       const before = session.token;
       return refresher
         .refresh()
@@ -204,11 +171,12 @@ export function createSession({
     async handleSpotifyLogin() {
       setSettings(false);
       if (session.waiting) return;
-      const problem = clientIdProblem(clientId);
+      const problem = clientIdProblem(currentClientId);
       if (problem) {
-        say(problem);
+        if (!onSetup(null)) say(problem);
         return;
       }
+      const clientId = currentClientId;
       setWaiting(true);
       try {
         const text = await invoke('login_spotify', { clientId });
@@ -231,7 +199,7 @@ export function createSession({
           return;
         }
         console.error('Login Failed:', text);
-        say(loginFailedText(text));
+        if (!onSetup(text)) say(loginFailedText(text));
       }
     },
 
@@ -244,6 +212,27 @@ export function createSession({
         console.error('Cancel sign-in failed:', errorText(error));
         say(t('No se pudo cancelar el inicio de sesión: {error}', { error: errorText(error) }));
       }
+    },
+
+    // The client id the session signs in with.
+    get clientId() {
+      return currentClientId;
+    },
+
+    // Another Spotify application (or none): the sign-in of the old one is
+    // forgotten here as at a sign-out (the native side forgets its kept
+    // refresh token when it keeps the new id).
+    useClientId(id) {
+      if (id === currentClientId) return;
+      currentClientId = id;
+      if (session.token || session.consentedAt !== null) {
+        forgetRecord();
+        onSignedOut?.();
+        storage.removeItem(CONSENT_KEY);
+        storage.removeItem(REMINDED_KEY);
+        showConsent();
+      }
+      announce();
     },
 
     // The person's sign-out: forgets the token, and asks the native side to

@@ -1,5 +1,5 @@
-// What the Spotify session (session.js) says: the sign-in's alerts and the
-// notes about the kept sign-in, in the language shown.
+// What the Spotify session (session.js) says: the sign-in's alerts, the notes
+// about the kept sign-in and a failed sign-in's alert, in the language shown.
 import { t } from '../ground/i18n.js';
 
 // The sign-in alerts are English in the Spanish interface too; the error shown
@@ -37,3 +37,42 @@ export const forgetFailedText = (why) =>
       'cuando el llavero del escritorio responda.',
     { why },
   );
+
+// The native side's sign-in failures are short English texts; the alert keeps
+// them and adds what a person can do about the usual ones.
+const LOGIN_HINTS = [
+  [
+    /^No code found$/,
+    t(
+      'Spotify no concedió el acceso: se rechazó la autorización en el navegador, o la aplicación de ' +
+        'Spotify no tiene la dirección de redirección http://127.0.0.1:8888/callback.',
+    ),
+  ],
+  [
+    /^Server returned error response$/,
+    t(
+      'El servicio de cuentas de Spotify rechazó el inicio de sesión. Compruebe el ' +
+        'client id y que la dirección de redirección de la aplicación sea http://127.0.0.1:8888/callback.',
+    ),
+  ],
+  [
+    /^State mismatch$/,
+    t('La respuesta que llegó del navegador no era de este inicio de sesión. Vuelva a intentarlo.'),
+  ],
+  [
+    /os error 98\)$/,
+    t('El puerto 8888 está ocupado por otro programa. Ciérrelo y vuelva a intentarlo.'),
+  ],
+  [
+    /^(Failed to parse server response|Other error: .*)$/,
+    t(
+      'El servicio de cuentas de Spotify respondió algo inesperado. Vuelva a intentarlo más tarde.',
+    ),
+  ],
+];
+
+export function loginFailedText(text) {
+  const hint = LOGIN_HINTS.find(([pattern]) => pattern.test(text))?.[1];
+  const failed = t('Login Failed: {error}', { error: text });
+  return hint ? `${failed}\n\n${hint}` : failed;
+}

@@ -46,7 +46,9 @@ export function createTokenRefresher({
   function refresh() {
     if (running) return running;
     const mine = generation;
-    const asked = invoke('refresh_spotify', { clientId })
+    // The client id may change while the page runs (a getter), or not.
+    const id = typeof clientId === 'function' ? clientId() : clientId;
+    const asked = invoke('refresh_spotify', { clientId: id })
       .then((text) => {
         if (mine !== generation) return null;
         const record = toRecord(text, clock.now());

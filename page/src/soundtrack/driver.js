@@ -1,24 +1,26 @@
 // Runs the soundtrack rules (rules.js) beside the interval timer. The timer
-// calls in on its presses and ticks and never waits: each action is sent
-// through the music panel's Web API client in order, one after the other
-// (a pause must not overtake the start it follows), on promises the timer
-// never sees. A refusal is fed back to the rules and told in the window's
+// calls in on its presses and ticks and never waits: each action is handed
+// to the music source's adapter (webApiSource.js for Spotify, or a player of
+// this computer) in order, one after the other (a pause must not overtake the
+// start it follows), on promises the timer never sees. A refusal is fed back to the rules and told in the window's
 // notes (ground/notes.js) under "Música de la rutina": a modal alert would stop
 // the page's script, and with it the timer's tones, until the person
 // dismissed it. The soundtrack keeps one note, which stays until dismissed or
 // the next run starts.
 //
-// `music` is the music panel: soundtrackView(), soundtrackCommand(request,
-// options), dropSoundtrackStart(), onUserVolume(listener).
-import { IDLE, NOTE_SIGNED_OUT, noteFor, requestFor, step } from './rules.js';
+// `source` is the adapter: view() (what the rules see), perform(action)
+// answering { ok, kind, note, log }, dropStart(), onUserVolume(listener).
+// Without one, `music` (the music panel) is driven through the Web API.
+import { IDLE, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
-import { succeeded } from '../music/part.js';
+import { createWebApiSoundtrack } from './webApiSource.js';
 import { createAnnouncer } from '../ground/announcer.js';
 import { t } from '../ground/i18n.js';
 
 export const NOTE_TITLE = t('Música de la rutina');
 
-export function createSoundtrack({ music, notes, storage, console }) {
+export function createSoundtrack({ music, notes, storage, console, source }) {
+  const adapter = source ?? { ...createWebApiSoundtrack(music), onUserVolume: music.onUserVolume };
   let state = IDLE;
   let dip = readDip(storage);
   let noteId = null; // the soundtrack's note in `notes`, while shown
@@ -32,26 +34,17 @@ export function createSoundtrack({ music, notes, storage, console }) {
   };
 
   function perform(action) {
-    if (action.kind === 'signedOut') {
-      tell(NOTE_SIGNED_OUT);
-      return;
-    }
     const mine = run;
-    const request = requestFor(action);
-    // A start may need a device: the device picker opens as for the player bar.
-    const picker = action.kind === 'start' || action.kind === 'resume';
     queue = queue
-      .then(() => music.soundtrackCommand(request, { picker }))
+      .then(() => adapter.perform(action))
       .then((answer) => {
-        if (succeeded(answer)) return;
-        console.log(
-          `Soundtrack: ${request.method} ${request.path} refused:`,
-          answer.status,
-          answer.kind,
-        );
+        if (answer.ok) {
+          if (answer.note) tell(answer.note);
+          return;
+        }
+        console.log(`Soundtrack: ${action.kind} refused:`, answer.log ?? answer.kind);
         if (mine === run) handle({ type: 'failed', action, kind: answer.kind });
-        const text = noteFor(action, answer);
-        if (text) tell(text);
+        if (answer.note) tell(answer.note);
       })
       .catch((error) => console.error('Soundtrack request failed:', error));
   }
@@ -61,13 +54,13 @@ export function createSoundtrack({ music, notes, storage, console }) {
   // dropped once it has opened the picker.
   function dropWaitingStart() {
     queue = queue
-      .then(() => music.dropSoundtrackStart())
+      .then(() => adapter.dropStart())
       .catch((error) => console.error('Soundtrack: the waiting start was not dropped:', error));
   }
 
   function handle(input) {
     try {
-      const result = step(state, input, music.soundtrackView(), dip);
+      const result = step(state, input, adapter.view(), dip);
       state = result.state;
       if (
         input.type === 'pause' ||
@@ -81,7 +74,7 @@ export function createSoundtrack({ music, notes, storage, console }) {
     }
   }
 
-  music.onUserVolume(() => handle({ type: 'userVolume' }));
+  adapter.onUserVolume(() => handle({ type: 'userVolume' }));
 
   return {
     // The text of the soundtrack's note, null when none is shown.

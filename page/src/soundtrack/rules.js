@@ -1,11 +1,14 @@
-// The routine's soundtrack: what the interval timer asks of the account's
-// Spotify playback. Plain functions on plain values; driver.js sends the
-// actions through the Web API and feeds the refusals back.
+// The routine's soundtrack: what the interval timer asks of the music, on
+// Spotify or on a player of this computer. Plain functions on plain values;
+// driver.js hands the actions to the source's adapter and feeds the refusals
+// back.
 //
-// - Play starts the run's routine playlist on the active device, or resumes
-//   it when it is already the account's playback; Play after Pause resumes
-//   it; Pause pauses it; Reset and the routine's end pause it. A routine
-//   without a playlist asks nothing, and nothing else ever starts the music.
+// - With Spotify, Play starts the run's routine playlist on the active device,
+//   or resumes it when it is already the account's playback; a routine
+//   without a playlist asks nothing. With a player of this computer, Play
+//   resumes whatever it has, for every routine (its Spotify playlist is kept
+//   for when Spotify is the source again). Play after Pause resumes; Pause
+//   pauses; Reset and the routine's end pause. Nothing else starts the music.
 // - The music is turned down around the end of every entry, so the count-in
 //   beeps and the finish tone are heard over it: from DIP_LEAD_MS before the
 //   first of those sounds until RESTORE_AFTER_MS after the finish, then it
@@ -15,11 +18,16 @@
 //   whole run (a volume set with the slider replaces it): a dip never takes
 //   an earlier dip's level for the music's own. A refused restore is sent
 //   again on later ticks, waiting longer each time, and Pause, Reset and the
-//   end restore whatever was left turned down.
+//   end restore whatever was left turned down. A player whose volume cannot
+//   be set plays on undimmed, said once a run.
+// - A player that quits mid-run leaves the run going without music, said once;
+//   Play after a Pause resumes it if it is back.
 //
 // `step(state, input, player, dip)` answers { state, actions }. `player` is
 // what the page knows of the account's playback:
-//   { signedIn, volume, deviceId, onThisComputer, contextUri, playing }
+//   { source, signedIn, volume, deviceId, onThisComputer, contextUri, playing }
+// `source` is 'player' for a player of this computer (then `signedIn` means it
+// is running, `deviceId` is its bus name), anything else for Spotify
 // and `dip` the person's setting { percent, floor } (see settings.js).
 //
 // Inputs:
@@ -36,7 +44,9 @@
 // Actions:
 //   { kind: 'start', playlist } | { kind: 'resume' } | { kind: 'pause' }
 //   { kind: 'volume', percent, deviceId, reason: 'dip' | 'restore' }
-//   { kind: 'signedOut' }              Play of a routine with a playlist, signed out
+//   { kind: 'signedOut' }              Play of a routine with music, nowhere to play it
+//                                      (or the player gone mid-run)
+//   { kind: 'cannotDip' }              a dip is due and the player's volume cannot be set
 
 import { COUNT_IN_BEEPS } from '../routine/index.js';
 import { playBody } from '../music/part.js';
@@ -73,6 +83,12 @@ export const IDLE = Object.freeze({
 
 export const playlistUri = (id) => `spotify:playlist:${id}`;
 
+// The run's music on a player of this computer for a routine without a
+// Spotify playlist: whatever the player has.
+export const PLAYER_MUSIC = Object.freeze({ id: null, name: null });
+
+const onPlayer = (player) => player.source === 'player';
+
 // The dipped volume: `percent` of the volume, never below `floor`; null when
 // the volume is unknown or already at or below that (nothing to turn down).
 export function dipLevel(volume, { percent, floor }) {
@@ -93,7 +109,7 @@ function begin(from, playlist, player, fresh) {
     base = owed ? { ...IDLE, baseline, owed: { ...owed, retryAt: null }, retryMs } : IDLE;
   }
   const state = { ...base, playlist, music: 'on' };
-  if (player.contextUri === playlistUri(playlist.id))
+  if (onPlayer(player) || player.contextUri === playlistUri(playlist.id))
     return { state, actions: player.playing ? [] : [{ kind: 'resume' }] };
   return { state, actions: [{ kind: 'start', playlist }] };
 }
@@ -115,10 +131,10 @@ const restore = (percent, deviceId) => ({ kind: 'volume', percent, deviceId, rea
 
 function play(state, input, player) {
   if (input.fresh) {
-    if (!input.playlist) return { state: IDLE, actions: [] };
-    if (!player.signedIn)
-      return { state: { ...IDLE, playlist: input.playlist }, actions: [{ kind: 'signedOut' }] };
-    return begin(state, input.playlist, player, true);
+    const playlist = input.playlist ?? (onPlayer(player) ? PLAYER_MUSIC : null);
+    if (!playlist) return { state: IDLE, actions: [] };
+    if (!player.signedIn) return { state: { ...IDLE, playlist }, actions: [{ kind: 'signedOut' }] };
+    return begin(state, playlist, player, true);
   }
   if (!state.playlist || !player.signedIn) return { state, actions: [] };
   if (state.music === 'paused')
@@ -153,6 +169,8 @@ function tick(state, input, player, dip) {
     ((input.leftMs !== null && input.leftMs <= dipLeadMs(input.countIn)) ||
       input.now - next.lastFinishAt < RESTORE_AFTER_MS + (input.cueMs ?? 0));
   const from = next.baseline ?? player.volume;
+  if (wanted && !next.dip && onPlayer(player) && typeof from !== 'number')
+    return { state: { ...next, dipsOff: true }, actions: [{ kind: 'cannotDip' }] };
   const level = wanted && !next.dip ? dipLevel(from, dip) : null;
   if (level !== null) {
     const down = { level, deviceId: player.deviceId, owedBefore: next.owed };
@@ -196,6 +214,8 @@ export function step(state, input, player, dip) {
   if (!player.signedIn && input.type !== 'play') {
     if (input.type === 'reset' || input.events?.some((e) => e.type === 'routine'))
       return { state: IDLE, actions: [] };
+    if (onPlayer(player) && state.music === 'on')
+      return { state: { ...state, music: 'off', dip: null }, actions: [{ kind: 'signedOut' }] };
     return { state: { ...state, dip: null }, actions: [] };
   }
   switch (input.type) {

@@ -5,12 +5,17 @@
 // and must find the session as the person left it, not signed out.
 import { createMusicPanel } from '../music/part.js';
 import { createSoundtrack } from './driver.js';
+import { startPlayers } from './startPlayers.js';
 
 // Answers { music, soundtrack }; `env` is the panel's (environment.js),
 // `setSettings` the page root's settings menu flag, `notes` the window's notes.
+// The panel carries the players of this computer (`music.players`) for the
+// settings menu and the player bar.
 export function startMusic({ env, setSettings, notes, storage, console }) {
   const music = createMusicPanel({ env, setSettings });
   music.restoreToken();
-  const soundtrack = createSoundtrack({ music, notes, storage, console });
+  const { players, soundtrackSource } = startPlayers({ env, music });
+  music.players = players;
+  const soundtrack = createSoundtrack({ music, notes, storage, console, source: soundtrackSource });
   return { music, soundtrack };
 }

@@ -1,4 +1,6 @@
 import { TimeDisplay } from './TimeDisplay.jsx';
+import { HintedButton } from './HintedButton.jsx';
+import { buttonHints } from './buttonHints.js';
 import { t } from '../ground/i18n.js';
 
 // The first timer button's text for the timer's caption ("Play" or "Pause",
@@ -9,13 +11,14 @@ export function captionText(caption) {
 
 // Whether "Siguiente" and "+30 s" are enabled: from Play to the run's end.
 // Between a cycle's last finish and the next cycle's start (one tick) they
-// can do nothing, but a button disabled for that moment would drop the focus
-// and the person's next Space would reach the page: a pause.
+// can do nothing, but a button disabled for that moment would say so for a
+// flash and turn a held press away.
 export const movesEnabled = (model) => model.phase === 'running' || model.phase === 'paused';
 
 // The time caption and display, the cycle field with the count-in switch, and
 // the button group: Play or Pause, Reset, "Siguiente" and "+30 s" (enabled
-// from Play to the run's end), then "Borrar Todo" while
+// from Play to the run's end; each says why when it is not, buttonHints.js),
+// then "Borrar Todo" while
 // the board has entries and the trash target while a catalogue item is dragged.
 export function TimerControls({
   timer,
@@ -34,6 +37,7 @@ export function TimerControls({
   const enabled = timer.buttonsEnabled(entryCount);
   const moves = movesEnabled(timer);
   const cycleValue = timer.cycleFieldValue;
+  const hints = buttonHints(timer, entryCount, moves);
   return (
     <>
       <div class="label-time">
@@ -68,47 +72,43 @@ export function TimerControls({
           </label>
         </div>
         <div class="setbuttons">
-          <button
-            type="button"
+          <HintedButton
             id="btn-play"
+            hint={hints.first}
             title={t('Reproducir o pausar (Espacio)')}
             aria-keyshortcuts="Space"
-            disabled={!timer.firstButtonEnabled(entryCount)}
             onClick={onFirst}
           >
             {captionText(enabled ? timer.caption : 'Play')}
-          </button>
-          <button
-            type="button"
+          </HintedButton>
+          <HintedButton
             id="btn-reset"
+            hint={hints.reset}
             title={t('Reiniciar (R)')}
             aria-keyshortcuts="R"
-            disabled={!enabled}
             onClick={onReset}
           >
             {t('Reset')}
-          </button>
-          <button
-            type="button"
+          </HintedButton>
+          <HintedButton
             id="btn-next"
+            hint={hints.moves}
             title={t('Pasar al siguiente item (N)')}
             aria-keyshortcuts="N"
-            disabled={!moves}
             onClick={onNext}
           >
             {t('Siguiente')}
-          </button>
-          <button
-            type="button"
+          </HintedButton>
+          <HintedButton
             id="btn-extend"
+            hint={hints.moves}
             title={t('30 segundos más para este item (+)')}
             aria-label={t('30 segundos más')}
             aria-keyshortcuts="+"
-            disabled={!moves}
             onClick={onExtend}
           >
             {t('+30 s')}
-          </button>
+          </HintedButton>
           {entryCount > 0 && (
             <button type="button" class="btn-clear-all" onClick={onClearAll}>
               <label>{t('Borrar Todo')}</label>

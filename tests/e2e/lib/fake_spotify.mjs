@@ -317,10 +317,17 @@ export function startFakeSpotify() {
 //   { status, body }          /api/token refuses
 //   { deny: true }            the person refuses: the redirect carries error=access_denied
 //   { hold: true }            the browser never comes back (the sign-in waits)
+// With `accounts.registered` set to { clientId, redirectUris }, the service
+// checks the application as Spotify does: an unknown client id or redirect
+// address stops the browser on Spotify's error page ("INVALID_CLIENT: Invalid
+// client", "INVALID_CLIENT: Invalid redirect URI"; nothing comes back to the
+// app), and the token endpoint refuses another client id with 400
+// {"error":"invalid_client","error_description":"Invalid client"}.
+// `accounts.tokenForms` are the token requests' form fields.
 export async function startFakeAccounts(dirs) {
   makeCertificates(dirs.root);
 
-  const accounts = { next: null, opened: [] };
+  const accounts = { next: null, opened: [], registered: null, tokenForms: [] };
   const server = https.createServer(
     {
       key: await readFile(path.join(dirs.root, 'server.key')),
@@ -331,13 +338,29 @@ export async function startFakeAccounts(dirs) {
       const plan = accounts.next ?? {};
       if (url.pathname === '/authorize') {
         accounts.opened.push(url.href);
+        const refused = unregistered(url.searchParams);
+        if (refused) {
+          response
+            .writeHead(400, { 'Content-Type': 'text/plain' })
+            .end(`INVALID_CLIENT: ${refused}`);
+          return;
+        }
         // A person takes a moment in the browser; tests look at the page meanwhile.
         setTimeout(() => authorize(url, plan, response), plan.delay ?? 800);
         return;
       }
-      request.resume();
+      let form = '';
+      request.on('data', (d) => {
+        form += d;
+      });
       request.on('end', () => {
-        if (plan.token) {
+        const fields = new URLSearchParams(form);
+        accounts.tokenForms.push(Object.fromEntries(fields));
+        if (accounts.registered && fields.get('client_id') !== accounts.registered.clientId) {
+          response
+            .writeHead(400, { 'Content-Type': 'application/json' })
+            .end(JSON.stringify({ error: 'invalid_client', error_description: 'Invalid client' }));
+        } else if (plan.token) {
           response
             .writeHead(200, { 'Content-Type': 'application/json' })
             .end(JSON.stringify(plan.token));
@@ -349,6 +372,14 @@ export async function startFakeAccounts(dirs) {
       });
     },
   );
+  // Spotify's refusal of the authorize request, or null.
+  function unregistered(params) {
+    const app = accounts.registered;
+    if (!app) return null;
+    if (params.get('client_id') !== app.clientId) return 'Invalid client';
+    if (!app.redirectUris.includes(params.get('redirect_uri'))) return 'Invalid redirect URI';
+    return null;
+  }
   function authorize(url, plan, response) {
     if (plan.hold) {
       response.writeHead(200, { 'Content-Type': 'text/plain' }).end('waiting for the person');

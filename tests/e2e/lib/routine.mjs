@@ -28,7 +28,7 @@ const [routine, cycles] = arguments;
     setField(card.querySelector('.item-time-seconds input'), routine[i][1]);
   });
   setField(document.querySelector('.cycle input'), cycles);
-  await until(() => !document.getElementById('btn-play').disabled);
+  await until(() => !(document.getElementById('btn-play').getAttribute('aria-disabled') === 'true'));
 })().then(() => done(null), (e) => done(String(e)));`;
 
 export async function setUpRoutine(driver, routine, cycles) {

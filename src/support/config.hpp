@@ -1,12 +1,11 @@
 #pragma once
-// The application's fixed identity and window, set at build time.
+// The application's fixed identity and window, for every floor that shows or names it.
 
 #include "support/app_identity.hpp"
 
 namespace corvane::config {
 
 inline constexpr const char* kProductName = "corvane";
-inline constexpr const char* kVersion = CORVANE_VERSION;
 inline constexpr const char* kIdentifier = kApplicationId;
 inline constexpr const char* kAuthor = "Halvenor";
 inline constexpr const char* kDescription =
