@@ -8,7 +8,7 @@
 // Pomodoro is 25 min of work and 5 of rest four times, then the long rest:
 // nine entries and one cycle, so the long rest comes once, at the end.
 
-import { ALERT_LOAD_WHILE_RUNNING } from '../routine/part.js';
+import { ALERT_LOAD_WHILE_RUNNING } from '../routine/index.js';
 import { newEntry } from './model.js';
 import { t } from '../ground/i18n.js';
 
