@@ -8,8 +8,8 @@ import { useEffect } from 'preact/hooks';
 // own, ground/later.js): the kept routines and the board kept between starts
 // (useKeptRoutines.js) and the "Rutinas" dialog while `open`; it tells
 // `onRoutineName(name)` the name of the routine the board is (null for none)
-// whenever that changes. Draws nothing else. `keptRef.current` is set to the kept routines on every drawing, for
-// the page root's reactions to a run.
+// whenever that changes. Draws nothing else. `keptRef.current` is set to the
+// kept routines on every drawing, for the page root's reactions to a run.
 //
 // `board` is the page root's: { entries, setEntries, timer, running,
 // catalogueNames, addItem(name) }; `music` and `soundtrack` are the music
