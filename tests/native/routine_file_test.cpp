@@ -79,6 +79,7 @@ TEST_F(RoutineFileTest, OpenCommandAnswersThePathAndTextOrNothingWhenCancelled) 
       },
       .media_state = {},
       .players = {},
+      .page_ready = {},
   };
   auto run = [&](std::optional<Json> args) {
     auto outcome = dispatch(Call{"open_routine_file", std::move(args)}, app);
