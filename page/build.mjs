@@ -21,17 +21,17 @@ const outDir = path.resolve(here, outFlag > 0 ? process.argv[outFlag + 1] : '../
 const watch = process.argv.includes('--watch');
 const assetsDir = path.join(outDir, 'assets');
 
-// The page script's own output. Every module imported later (shell/later.js)
-// is an entry point of its own in the metafile too, so it is found by its source.
-const mainScript = (metafile) =>
-  Object.keys(metafile.outputs).find(
-    (p) => p.endsWith('.js') && metafile.outputs[p].entryPoint?.endsWith('src/main.jsx'),
-  );
+// The page's own script among the outputs: every chunk imported later is an
+// entry point of esbuild's too, so it is the one built from the page's entry.
+const entryFile = path.join(here, 'src/app/main.jsx');
+const isPageEntry = (output) => output.entryPoint && path.resolve(output.entryPoint) === entryFile;
 
 async function writeIndex(metafile) {
   const outputs = Object.keys(metafile.outputs).map((p) => path.basename(p));
-  const entry = mainScript(metafile);
-  const script = entry && path.basename(entry);
+  const entry = Object.entries(metafile.outputs).find(
+    ([p, o]) => isPageEntry(o) && p.endsWith('.js'),
+  );
+  const script = entry && path.basename(entry[0]);
   const style = outputs.find((f) => f.endsWith('.css'));
   if (!script || !style) throw new Error(`page build gave no script or style sheet: ${outputs}`);
   const html = (await readFile(path.join(here, 'index.html'), 'utf8'))
@@ -50,7 +50,8 @@ function scriptBytes(metafile) {
     first.add(file);
     for (const i of outputs[file].imports) if (i.kind === 'import-statement') visit(i.path);
   };
-  visit(mainScript(metafile));
+  const entry = Object.keys(outputs).find((p) => isPageEntry(outputs[p]) && p.endsWith('.js'));
+  visit(entry);
   const sum = (files) => files.reduce((n, p) => n + outputs[p].bytes, 0);
   const all = Object.keys(outputs).filter((p) => p.endsWith('.js'));
   return { first: sum([...first]), all: sum(all), chunks: all.length };
@@ -75,7 +76,7 @@ for (const language of await languages()) {
 }
 
 const options = {
-  entryPoints: { index: path.join(here, 'src/main.jsx') },
+  entryPoints: { index: entryFile },
   bundle: true,
   minify: !watch,
   sourcemap: watch ? 'inline' : false,

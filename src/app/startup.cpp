@@ -84,7 +84,7 @@ int run(std::span<const char* const> arguments) {
     return 0;
   }
   if (line->version) {
-    std::printf("Corvane %s\n", CORVANE_VERSION);
+    std::printf("Corvane %s\n", CORVANE_VERSION);  // the project's version, from the build
     return 0;
   }
   shell::Shell shell(*context, std::move(line->launch));

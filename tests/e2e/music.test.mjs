@@ -102,7 +102,7 @@ async function musicApp({ env = {}, dirs } = {}) {
       assert.fail(`unexpected alert: ${text}`);
     }
   };
-  // The music panel comes after the page's first drawing (shell/later.js): the
+  // The music panel comes after the page's first drawing (ground/later.js): the
   // settings menu's buttons and the player bar are drawn from it.
   m.panel = () =>
     waitFor(

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { buttonHints } from '../../page/src/timer/buttonHints.js';
 import { createIdleModel } from '../../page/src/timer/idleModel.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
-import { installCatalogue } from '../../page/src/i18n.js';
+import { installCatalogue } from '../../page/src/ground/i18n.js';
 import { catalogue } from '../../po/catalogue.mjs';
 
 const EMPTY = 'El tablero está vacío: arrastre un item del catálogo o elija una plantilla.';

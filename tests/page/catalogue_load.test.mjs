@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createCatalogueStore } from '../../page/src/catalogue/store.js';
 import { createCatalogue } from '../../page/src/catalogue/model.js';
-import { wrapTarget } from '../../page/src/shell/dialog.js';
+import { wrapTarget } from '../../page/src/ground/dialog.js';
 
 // The page's start-up load against a list file whose read answers late, with
 // the user changing the catalogue before the answer arrives.

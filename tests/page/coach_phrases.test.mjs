@@ -8,7 +8,7 @@ import {
   numberWords,
   routinePhrases,
   startPhrase,
-} from '../../page/src/coach/phrases.js';
+} from '../../page/src/routine/phrases.js';
 import { cleanVoice } from '../../page/src/coach/settings.js';
 
 const entry = (name, minutes, seconds) => ({

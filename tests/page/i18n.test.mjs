@@ -2,7 +2,7 @@
 // with one, placeholders filled in both, and the catalogue built from po/.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { language, t, tn, installCatalogue } from '../../page/src/i18n.js';
+import { language, t, tn, installCatalogue } from '../../page/src/ground/i18n.js';
 import { catalogue, languages } from '../../po/catalogue.mjs';
 
 const english = {

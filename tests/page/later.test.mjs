@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { laterPart, standIn } from '../../page/src/shell/later.js';
+import { laterPart, standIn } from '../../page/src/ground/later.js';
 import { createIdleModel } from '../../page/src/timer/idleModel.js';
 import { createTimerStandIn } from '../../page/src/timer/useIntervalTimer.js';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';

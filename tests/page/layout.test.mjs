@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { panelsFromWindowSize, panelStyles } from '../../page/src/shell/layout.js';
+import { panelsFromWindowSize, panelStyles } from '../../page/src/app/layout.js';
 
 test('panel sizes from window sizes, in CSS pixels', () => {
   const rows = [

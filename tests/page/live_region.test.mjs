@@ -5,9 +5,8 @@ import {
   spokenDuration,
   tickAnnouncement,
 } from '../../page/src/timer/runTexts.js';
-import { LIVE_TEXT } from '../../page/src/shell/liveTexts.js';
-import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/shell/liveRegion.js';
-import { createNotes } from '../../page/src/shell/notes.js';
+import { KEPT_MESSAGES, createLiveRegion, followNotes } from '../../page/src/ground/liveRegion.js';
+import { createNotes } from '../../page/src/ground/notes.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
 import { handTicker } from './timer_fakes.mjs';
@@ -195,5 +194,4 @@ test('every new note is said once with its title; one shown again is said again'
     'Aviso: No se puede eliminar un item',
     'Rutinas: No se pudo guardar.',
   ]);
-  assert.equal(LIVE_TEXT.note('A', 'b'), 'A: b');
 });

@@ -12,7 +12,7 @@ import {
   weekTotals,
 } from '../../page/src/log/model.js';
 import { createTrainingLog } from '../../page/src/log/store.js';
-import { createRunTracker, routineNameFor } from '../../page/src/log/run.js';
+import { createRunTracker, routineNameFor } from '../../page/src/routine/run.js';
 import { IntervalTimer } from '../../page/src/timer/model.js';
 import { createRunner } from '../../page/src/timer/runner.js';
 import { createTicker } from '../../page/src/timer/ticker.js';

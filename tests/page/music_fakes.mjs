@@ -1,7 +1,7 @@
 // Fakes for the music panel's surroundings: a virtual clock, a scripted Web
 // API behind fetch, memory storage, visibility, alerts, the window's notes
 // and the console.
-import { createNotes } from '../../page/src/shell/notes.js';
+import { createNotes } from '../../page/src/ground/notes.js';
 
 export const flush = async () => {
   for (let i = 0; i < 20; i += 1) await new Promise((r) => setImmediate(r));

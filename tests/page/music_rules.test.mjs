@@ -15,7 +15,7 @@ import {
 import {
   MESSAGES,
   classify,
-  createNotifier,
+  createRefusalTeller,
   refusalText,
   retryAfterSeconds,
 } from '../../page/src/music/refusals.js';
@@ -178,7 +178,7 @@ test('refusals: each answer of the Web API gets its kind', () => {
 
 test('the notifier shows a refusal once unless asked every time, and again after a reset', () => {
   const shown = [];
-  const notifier = createNotifier((t, { background }) => shown.push([t, background]));
+  const notifier = createRefusalTeller((t, { background }) => shown.push([t, background]));
   notifier.show('premium');
   notifier.show('premium');
   notifier.show('premium', null, { always: true });

@@ -1,10 +1,10 @@
 // The music part as the page makes it once it has come after the first
 // drawing: the panel and the soundtrack (startMusic.js), behind the stand-in
-// the timer's presses reach before then (shell/later.js).
+// the timer's presses reach before then (ground/later.js).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { laterPart, standIn } from '../../page/src/shell/later.js';
-import { startMusic } from '../../page/src/music/startMusic.js';
+import { laterPart, standIn } from '../../page/src/ground/later.js';
+import { startMusic } from '../../page/src/soundtrack/startMusic.js';
 import { NOTE_SIGNED_OUT } from '../../page/src/soundtrack/rules.js';
 import { fakeEnv, flush } from './music_fakes.mjs';
 

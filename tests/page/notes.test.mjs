@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { createNotes } from '../../page/src/shell/notes.js';
+import { createNotes } from '../../page/src/ground/notes.js';
 
 test('tell: an alert only for a click while nothing runs, a note otherwise', () => {
   const alerts = [];

@@ -15,8 +15,8 @@ import {
 import { refusalKind, refusalText } from '../../page/src/players/commands.js';
 import { controlStates, positionMs } from '../../page/src/players/bar.js';
 import { NOTE_NO_DIP, NOTE_NO_PLAYER } from '../../page/src/players/soundtrackSource.js';
-import { startMusic } from '../../page/src/music/startMusic.js';
-import { createAnnouncer } from '../../page/src/shell/announcer.js';
+import { startMusic } from '../../page/src/soundtrack/startMusic.js';
+import { createAnnouncer } from '../../page/src/ground/announcer.js';
 import { fakeEnv, flush, memoryStorage } from './music_fakes.mjs';
 
 const MPV = 'org.mpris.MediaPlayer2.mpv';

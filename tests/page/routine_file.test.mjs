@@ -7,7 +7,7 @@ import {
   readRoutineFile,
   routineFileText,
 } from '../../page/src/board/routineFile.js';
-import { parseRoutines, serializeRoutines } from '../../page/src/board/routines.js';
+import { parseRoutines, serializeRoutines } from '../../page/src/routine/routines.js';
 
 const piernas = {
   name: 'Piernas',

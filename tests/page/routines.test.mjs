@@ -13,7 +13,7 @@ import {
   ALERT_NAME_EMPTY,
   ALERT_NAME_TOO_LONG,
   ALERT_NOTHING_TO_SAVE,
-} from '../../page/src/board/routines.js';
+} from '../../page/src/routine/routines.js';
 import { createRoutineStore } from '../../page/src/board/routineStore.js';
 
 const board = snapshot(

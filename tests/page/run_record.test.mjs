@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRoutineTimer } from '../../page/src/timer/routineTimer.js';
-import { createRunTracker } from '../../page/src/log/run.js';
+import { createRunTracker } from '../../page/src/routine/run.js';
 import { RUN_RECORD_KEY, keepRun, recoveredAt } from '../../page/src/timer/runRecord.js';
 import { handTicker } from './timer_fakes.mjs';
 

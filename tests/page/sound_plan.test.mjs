@@ -15,7 +15,7 @@ import {
   HALF_PHRASE,
   finishPhrase,
   startPhrase,
-} from '../../page/src/coach/phrases.js';
+} from '../../page/src/routine/phrases.js';
 import { MIN_FINISH_GAP_MS } from '../../page/src/timer/model.js';
 import { createCoach } from '../../page/src/coach/coach.js';
 import { handTicker } from './timer_fakes.mjs';

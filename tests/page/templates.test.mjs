@@ -1,8 +1,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { TEMPLATES, templateBoard } from '../../page/src/board/templates.js';
-import { ALERT_LOAD_WHILE_RUNNING } from '../../page/src/board/routines.js';
-import { durationMs } from '../../page/src/timer/fields.js';
+import { ALERT_LOAD_WHILE_RUNNING } from '../../page/src/routine/routines.js';
+import { durationMs } from '../../page/src/routine/fields.js';
 
 const byName = Object.fromEntries(TEMPLATES.map((t) => [t.name, t]));
 // The run's length in minutes and the board's shape, from what the board gets.

@@ -9,7 +9,7 @@ import {
   MIN_FINISH_GAP_MS,
 } from '../../page/src/timer/model.js';
 import { createRunner } from '../../page/src/timer/runner.js';
-import { parseCycleText, readInt } from '../../page/src/timer/fields.js';
+import { parseCycleText, readInt } from '../../page/src/routine/fields.js';
 import { windowTitle, titleFor, APP_NAME, sleepNoteText } from '../../page/src/timer/title.js';
 
 // A fake event loop: one clock and the runner's wake-ups, each delivered

@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { IntervalTimer } from '../../page/src/timer/model.js';
 import { createRunner } from '../../page/src/timer/runner.js';
-import { createRunTracker } from '../../page/src/log/run.js';
+import { createRunTracker } from '../../page/src/routine/run.js';
 import { handTicker } from './timer_fakes.mjs';
 
 // Next, +30 s and Previous on the timer's model, its runner and the training

@@ -1,5 +1,5 @@
 import { TEMPLATES } from './templates.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const EMPTY_BOARD_ID = 'board-empty-hint';
 

@@ -3,7 +3,7 @@
 // and each label names its own field. The card itself takes the focus too:
 // Alt+↑/↓ moves it (also from inside its fields), Delete on the card removes
 // it, as its remove mark does.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export function EntryCard({ entry, border, onRemove, onMove, onFieldInput }) {
   function handleKeyDown(event) {

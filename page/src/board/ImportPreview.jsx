@@ -1,5 +1,5 @@
-import { summary } from './routines.js';
-import { t } from '../i18n.js';
+import { summary } from '../routine/part.js';
+import { t } from '../ground/i18n.js';
 
 // What a routine file holds, shown in "Rutinas" before anything is kept: its
 // name, items with their durations, cycles and playlist, then "Añadir a mis

@@ -2,14 +2,14 @@ import { useKeptRoutines } from './useKeptRoutines.js';
 import { useRoutineFiles } from './useRoutineFiles.js';
 import { RoutinesDialog } from './RoutinesDialog.jsx';
 import { templateBoard } from './templates.js';
-import { MediaPlayer } from '../media/MediaPlayer.jsx';
+import { useEffect } from 'preact/hooks';
 
 // What the page's root runs once it has drawn (it comes as a chunk of its
-// own, shell/later.js): the kept routines and the board kept between starts
-// (useKeptRoutines.js), the "Rutinas" dialog while `open`, and the desktop's
-// media player glue, which names the routine the board is. Draws nothing
-// else. `keptRef.current` is set to the kept routines on every drawing, for
-// the page root's reactions to a run.
+// own, ground/later.js): the kept routines and the board kept between starts
+// (useKeptRoutines.js) and the "Rutinas" dialog while `open`; it tells
+// `onRoutineName(name)` the name of the routine the board is (null for none)
+// whenever that changes. Draws nothing else. `keptRef.current` is set to the
+// kept routines on every drawing, for the page root's reactions to a run.
 //
 // `board` is the page root's: { entries, setEntries, timer, running,
 // catalogueNames, addItem(name) }; `music` and `soundtrack` are the music
@@ -26,7 +26,7 @@ export function KeptRoutines({
   soundtrack,
   tell,
   tellKept,
-  media,
+  onRoutineName,
   onBoardRead,
   requests,
   onShow,
@@ -59,6 +59,8 @@ export function KeptRoutines({
     tell: tellKept,
   });
   keptRef.current = kept;
+  const routineName = kept.current()?.name ?? null;
+  useEffect(() => onRoutineName(routineName), [onRoutineName, routineName]);
   // The empty board offers the templates too (EmptyBoard.jsx).
   kept.applyTemplate = handleTemplate;
 
@@ -88,12 +90,6 @@ export function KeptRoutines({
           onTemplate={handleTemplate}
         />
       )}
-      <MediaPlayer
-        owner={timer.owner}
-        entries={entries}
-        routineName={kept.current()?.name ?? null}
-        early={media}
-      />
     </>
   );
 }

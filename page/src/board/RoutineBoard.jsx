@@ -1,7 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { EntryCard } from './EntryCard.jsx';
 import { EMPTY_BOARD_ID, EmptyBoard } from './EmptyBoard.jsx';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 const BOARD_NAME = t('Rutina');
 const CARD_HINT = t('Alt+Flecha arriba o abajo: mover; Suprimir: quitar');

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
-import { t, tParts } from '../i18n.js';
+import { t, tParts } from '../ground/i18n.js';
 
 // A saved routine's music: "Sin música" or one of the account's playlists
 // (the playlist browser's list). A playlist chosen earlier stays offered

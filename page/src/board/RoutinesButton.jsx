@@ -1,4 +1,4 @@
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // "Rutinas" at the top right: opens the routines dialog (RoutinesDialog.jsx).
 export function RoutinesButton({ onOpen }) {

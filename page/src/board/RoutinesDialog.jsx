@@ -1,12 +1,12 @@
 import { useEffect, useState } from 'preact/hooks';
-import { DialogForm, NameField } from '../shell/DialogForm.jsx';
-import { focusBeforeRemoving } from '../shell/dialog.js';
-import { useMusic } from '../music/useMusic.js';
-import { summary } from './routines.js';
+import { DialogForm, NameField } from '../ground/DialogForm.jsx';
+import { focusBeforeRemoving } from '../ground/dialog.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { summary } from '../routine/part.js';
 import { RoutineMusic, DipSetting } from './RoutineMusic.jsx';
 import { TEMPLATES } from './templates.js';
 import { ImportPreview } from './ImportPreview.jsx';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // "Rutinas": save the board under a name, load, delete or export a saved
 // routine, import one from a file (`files`, useRoutineFiles.js, whose pending
@@ -25,7 +25,7 @@ export function RoutinesDialog({
   onTemplate,
 }) {
   const [name, setName] = useState('');
-  const { token, browser } = useMusic(music);
+  const { token, browser } = useSubscription(music, (m) => m.state);
 
   // The playlists for the music pickers, read afresh each time the dialog
   // opens (and at a sign-in while it is open).

@@ -2,7 +2,7 @@
 // item's name with its own minutes and seconds field texts. The durations
 // belong to the entry, so removing one entry leaves the others' durations as
 // the user typed them. While a run is under way the list cannot change.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const ALERT_REMOVE_WHILE_RUNNING = t(
   'No se puede eliminar un item mientras el temporizador está en ejecución',

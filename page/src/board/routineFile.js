@@ -10,9 +10,9 @@
 // only when the routine has one. A file comes from anyone, so reading it
 // checks everything a saved routine would take in and refuses the whole file
 // at the first value out of place, saying which.
-import { MAX_ROUTINE_NAME } from './routines.js';
-import { nameRefusal } from '../catalogue/listText.js';
-import { t } from '../i18n.js';
+import { MAX_ROUTINE_NAME } from '../routine/part.js';
+import { nameRefusal } from '../routine/index.js';
+import { t } from '../ground/i18n.js';
 
 export const FILE_FORMAT = 'corvane-routine';
 export const FILE_VERSION = 1;

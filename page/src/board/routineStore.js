@@ -9,9 +9,14 @@
 // that fails, left alone for the whole run) and the person is told. A save
 // that fails is told too, in a note.
 
-import { parseRoutines, routinesDamage, serializeRoutines } from './routines.js';
-import { TITLE_NOT_SAVED, isNotUtf8, setAsideDamaged, tellUnreadable } from '../shell/keptFiles.js';
-import { t } from '../i18n.js';
+import { parseRoutines, routinesDamage, serializeRoutines } from '../routine/part.js';
+import {
+  TITLE_NOT_SAVED,
+  isNotUtf8,
+  setAsideDamaged,
+  tellUnreadable,
+} from '../ground/keptFiles.js';
+import { t } from '../ground/i18n.js';
 
 export const ROUTINES_FILE = 'routines.json';
 

@@ -8,9 +8,9 @@
 // Pomodoro is 25 min of work and 5 of rest four times, then the long rest:
 // nine entries and one cycle, so the long rest comes once, at the end.
 
-import { ALERT_LOAD_WHILE_RUNNING } from './routines.js';
+import { ALERT_LOAD_WHILE_RUNNING } from '../routine/index.js';
 import { newEntry } from './model.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const WORK = t('Trabajo');
 export const REST = t('Descanso');

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { invoke } from '../bridge.js';
+import { invoke } from '../ground/bridge.js';
 import { newEntry } from './model.js';
 import {
   ALERT_LOAD_WHILE_RUNNING,
@@ -8,7 +8,7 @@ import {
   saveRoutine,
   setRoutinePlaylist,
   snapshot,
-} from './routines.js';
+} from '../routine/part.js';
 import { createRoutineStore } from './routineStore.js';
 import { freeName } from './routineFile.js';
 

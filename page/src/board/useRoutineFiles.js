@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'preact/hooks';
-import { invoke } from '../bridge.js';
+import { invoke } from '../ground/bridge.js';
 import { fileName, readDroppedFile, readRoutineFile, routineFileText } from './routineFile.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 const TITLE_NOT_IMPORTED = t('Rutina no importada');
 

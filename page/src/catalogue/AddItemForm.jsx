@@ -1,8 +1,8 @@
 import { useState } from 'preact/hooks';
-import { IconCirclePlus } from '../icons/icons.jsx';
+import { IconCirclePlus } from '../ground/icons/icons.jsx';
 import { nameRefusal } from './listText.js';
-import { DialogForm, NameField } from '../shell/DialogForm.jsx';
-import { t } from '../i18n.js';
+import { DialogForm, NameField } from '../ground/DialogForm.jsx';
+import { t } from '../ground/i18n.js';
 
 // The overlay and the add-item form. A refused name keeps the form open with
 // its text; an accepted one is handed to `onAdd` and the form closes empty.

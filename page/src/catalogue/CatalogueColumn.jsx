@@ -1,5 +1,5 @@
-import { IconListPlus } from '../icons/icons.jsx';
-import { t } from '../i18n.js';
+import { IconListPlus } from '../ground/icons/icons.jsx';
+import { t } from '../ground/i18n.js';
 
 const HIGHLIGHT = { color: '#d1d1d1', backgroundColor: '#b76a6a' };
 const ADD_HINT = t('Intro o Espacio: añadir al final de la rutina');

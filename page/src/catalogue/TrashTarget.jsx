@@ -1,5 +1,5 @@
 import { useState } from 'preact/hooks';
-import { IconTrashX } from '../icons/icons.jsx';
+import { IconTrashX } from '../ground/icons/icons.jsx';
 
 // The drop target that deletes the dragged catalogue item. It exists only
 // during a catalogue drag; once hovered it stays at 46 px for that drag.

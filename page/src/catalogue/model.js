@@ -9,7 +9,7 @@
 // still present, kept at the end. Without that the new item would vanish from
 // the screen while the file keeps it.
 
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 
 export function createCatalogue() {
   let items = []; // { name } objects: identity tells local additions apart

@@ -16,8 +16,13 @@ import {
   saveOnlineState,
   splitList,
 } from './listText.js';
-import { TITLE_NOT_SAVED, isNotUtf8, setAsideDamaged, tellUnreadable } from '../shell/keptFiles.js';
-import { t } from '../i18n.js';
+import {
+  TITLE_NOT_SAVED,
+  isNotUtf8,
+  setAsideDamaged,
+  tellUnreadable,
+} from '../ground/keptFiles.js';
+import { t } from '../ground/i18n.js';
 
 export function createCatalogueStore({ invoke, session, tell = () => {} }) {
   let queue = Promise.resolve();

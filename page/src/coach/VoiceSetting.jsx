@@ -1,6 +1,6 @@
-import { useSubscription } from '../shell/useSubscription.js';
+import { useSubscription } from '../ground/useSubscription.js';
 import { MAX_RATE, MIN_RATE } from './settings.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 const LABELS = { tonos: t('Tonos'), voz: t('Voz'), ambos: t('Ambos') };
 

@@ -16,10 +16,10 @@
 // view needs (`setting`, `set`, `available`, `subscribe`, which the timer
 // hears too).
 
-import { createAnnouncer } from '../shell/announcer.js';
-import { routinePhrases } from './phrases.js';
+import { createAnnouncer } from '../ground/announcer.js';
+import { routinePhrases } from '../routine/part.js';
 import { readVoice, writeVoice } from './settings.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const PREPARE_DELAY_MS = 400;
 export const NOTE_NO_VOICE = t(

@@ -3,6 +3,7 @@
 // the voice), the speaking rate (words per minute) and whether "Mitad" is said.
 // `mode` is null until the person chooses one: the default then depends on
 // whether a Spanish voice is installed.
+import { keptSetting } from '../ground/keptSetting.js';
 
 export const VOICE_KEY = 'corvane.voice';
 export const MODES = ['tonos', 'voz', 'ambos'];
@@ -22,21 +23,6 @@ export function cleanVoice(value) {
   };
 }
 
-export function readVoice(storage) {
-  try {
-    const text = storage.getItem(VOICE_KEY);
-    return cleanVoice(text ? JSON.parse(text) : null);
-  } catch {
-    return { ...DEFAULT_VOICE };
-  }
-}
-
-export function writeVoice(storage, value) {
-  const clean = cleanVoice(value);
-  try {
-    storage.setItem(VOICE_KEY, JSON.stringify(clean));
-  } catch (error) {
-    console.error('Voz: the setting could not be kept:', error);
-  }
-  return clean;
-}
+const kept = keptSetting(VOICE_KEY, cleanVoice, 'Voz: the setting could not be kept:');
+export const readVoice = kept.read;
+export const writeVoice = kept.write;

@@ -1,6 +1,6 @@
 import { useState } from 'preact/hooks';
-import { useSubscription } from '../shell/useSubscription.js';
-import { t } from '../i18n.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { t } from '../ground/i18n.js';
 
 // The settings menu's line for the desktop's global shortcuts: closed until
 // asked, then the bound shortcuts with the keys the desktop gives them, or

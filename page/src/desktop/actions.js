@@ -1,4 +1,4 @@
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 
 // The desktop's actions as the window's own keys: the timer's press for
 // Space, N, + and R (the timer refuses what its buttons would, and says the

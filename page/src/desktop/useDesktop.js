@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'preact/hooks';
-import { invoke } from '../bridge.js';
+import { invoke } from '../ground/bridge.js';
 import { ACTION_EVENT, SHORTCUTS_EVENT } from './events.js';
 import { pressFor } from './actions.js';
 

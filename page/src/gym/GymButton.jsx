@@ -1,4 +1,4 @@
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // Opens the gym view; it sits with Rutinas and Registro at the top right.
 export function GymButton({ onOpen }) {

@@ -1,9 +1,9 @@
 import { useEffect, useRef } from 'preact/hooks';
-import { useSubscription } from '../shell/useSubscription.js';
-import { hideOthers, trapFocus } from '../shell/dialog.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { hideOthers, trapFocus } from '../ground/dialog.js';
 import { gymViewFor } from './view.js';
-import { t } from '../i18n.js';
-import { captionText, movesEnabled } from '../timer/TimerControls.jsx';
+import { t } from '../ground/i18n.js';
+import { captionText, movesEnabled } from '../timer/partViews.js';
 
 // The gym view: a full-window view readable from a few metres, over the page.
 // It redraws with the timer's announcements and with its once-a-second display

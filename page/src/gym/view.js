@@ -3,9 +3,9 @@
 // the background: the running colour while an entry runs, another in its last
 // three seconds, quiet ones while paused, idle or finished.
 
-import { durationMs } from '../timer/fields.js';
-import { twoDigits } from '../shell/format.js';
-import { t, tn } from '../i18n.js';
+import { durationMs } from '../routine/index.js';
+import { twoDigits } from '../ground/format.js';
+import { t, tn } from '../ground/i18n.js';
 
 export const LAST_SECONDS_MS = 3_000;
 

@@ -1,13 +1,13 @@
 import { useEffect, useState } from 'preact/hooks';
-import { later } from '../shell/later.js';
-import { useSubscription } from '../shell/useSubscription.js';
-import { t } from '../i18n.js';
+import { later } from '../ground/later.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { t } from '../ground/i18n.js';
 
 // The log's view comes with the log after the first drawing.
-const TrainingLogPanel = later(() => import('./later.js'), 'TrainingLogPanel');
+const TrainingLogPanel = later(() => import('./part.js'), 'TrainingLogPanel');
 
 // The buttons at the top right (`before`, then "Registro") and, while open,
-// the log's view. `log` is the training log's stand-in (shell/later.js), which
+// the log's view. `log` is the training log's stand-in (ground/later.js), which
 // says when the log (store.js) has come; the view shows once it has.
 export function TrainingLogBlock({ log, before }) {
   const [open, setOpen] = useState(false);

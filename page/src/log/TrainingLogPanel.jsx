@@ -1,4 +1,4 @@
-import { useSubscription } from '../shell/useSubscription.js';
+import { useSubscription } from '../ground/useSubscription.js';
 import { TrainingLogView } from './TrainingLogView.jsx';
 
 // The Registro's view of `log` (store.js), redrawn on every change of it.

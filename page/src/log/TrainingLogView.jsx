@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 import { dailyMinutes, formatMinutes, routineLabel, weekTotals } from './model.js';
 import { WeekChart } from './WeekChart.jsx';
-import { language, t } from '../i18n.js';
+import { language, t } from '../ground/i18n.js';
 
 const when = (iso) =>
   new Date(iso).toLocaleString(language(), {

@@ -1,5 +1,5 @@
 import { formatMinutes } from './model.js';
-import { language, t } from '../i18n.js';
+import { language, t } from '../ground/i18n.js';
 
 const WIDTH = 560;
 const HEIGHT = 160;

@@ -6,8 +6,8 @@
 //   { "at": ISO time of the end, "routine": name, "entries": finished entries,
 //     "cycles": cycles done, "activeSeconds": time the stopwatch ran }
 
-import { twoDigits } from '../shell/format.js';
-import { language, t } from '../i18n.js';
+import { twoDigits } from '../ground/format.js';
+import { language, t } from '../ground/i18n.js';
 
 // What a record of a routine without a name holds; shown in the language shown.
 export const NO_NAME = 'Sin nombre';

@@ -6,9 +6,9 @@
 // A single damaged last line is what a crash leaves (console only); other
 // damaged lines are told in a note (`tell(text, { title })`). A session shows
 // in the Registro only once the file has it; a failed append is told instead.
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import { lastSessions, makeRecord, parseLog, shouldRecord, toCsv } from './model.js';
-import { t, tn } from '../i18n.js';
+import { t, tn } from '../ground/i18n.js';
 
 export const LOG_FILE = 'training-log.jsonl';
 const TITLE = t('Registro');

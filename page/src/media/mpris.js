@@ -10,8 +10,8 @@
 // length as it now stands (+30 s counts) and the time into it. Each entry run
 // is a new track number, so a restarted entry is a new track too.
 
-import { durationMs } from '../timer/fields.js';
-import { t } from '../i18n.js';
+import { durationMs } from '../routine/index.js';
+import { t } from '../ground/i18n.js';
 
 // Shown by the desktop, so in the language shown (the status words are MPRIS's own).
 export const NO_ROUTINE_NAME = t('Sin nombre');

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { invoke } from '../bridge.js';
+import { invoke } from '../ground/bridge.js';
 import { actionFor, createMediaFeed } from './mpris.js';
 
 import { MEDIA_EVENT } from './events.js';

@@ -1,5 +1,5 @@
-import { IconDevices } from '../icons/music.jsx';
-import { t } from '../i18n.js';
+import { IconDevices } from '../ground/icons/music.jsx';
+import { t } from '../ground/i18n.js';
 
 // "Dispositivos": the account's devices; a choice moves playback there.
 export function DevicePicker({ devices, onClose, onChoose }) {

@@ -1,5 +1,5 @@
-import { IconSettings } from '../icons/gear.jsx';
-import { t } from '../i18n.js';
+import { IconSettings } from '../ground/icons/gear.jsx';
+import { t } from '../ground/i18n.js';
 
 // The gear at the top left that flips the settings menu (`onGear`). Drawn by
 // the page's root from its first drawing on, before the music panel has come.

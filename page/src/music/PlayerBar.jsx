@@ -5,11 +5,11 @@ import {
   IconSkipBack,
   IconSkipForward,
   IconSparkles,
-} from '../icons/music.jsx';
-import { useSubscription } from '../shell/useSubscription.js';
+} from '../ground/icons/music.jsx';
+import { useSubscription } from '../ground/useSubscription.js';
 import { formatTime, showsBar, volumeLabel, volumeValue } from './bar.js';
-import { t } from '../i18n.js';
-import { PlayerSourceBar } from '../players/PlayerSourceBar.jsx';
+import { t } from '../ground/i18n.js';
+import { PlayerSourceBar } from '../players/partViews.js';
 
 // The player bar at the bottom: track, progress, volume, shuffle and the
 // three control buttons. Drawn only while signed in with a known track.

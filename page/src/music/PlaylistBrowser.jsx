@@ -1,5 +1,5 @@
-import { IconArrowBack, IconFileMusic, IconList, IconPlay } from '../icons/music.jsx';
-import { t } from '../i18n.js';
+import { IconArrowBack, IconFileMusic, IconList, IconPlay } from '../ground/icons/music.jsx';
+import { t } from '../ground/i18n.js';
 
 // The playlists list or the tracks list of one playlist, never both.
 export function PlaylistBrowser({ browser, onToggle, onOpen, onBack, onPlay, onPlayFromStart }) {

@@ -1,9 +1,9 @@
-import { useSubscription } from '../shell/useSubscription.js';
+import { useSubscription } from '../ground/useSubscription.js';
 import { SettingsMenu } from './SettingsMenu.jsx';
 import { PlaylistBrowser } from './PlaylistBrowser.jsx';
 import { DevicePicker } from './DevicePicker.jsx';
 import { validUntilText } from './signInLife.js';
-import { SourceChoice } from '../players/SourceChoice.jsx';
+import { SourceChoice } from '../players/partViews.js';
 import { SetupDialog } from './setup/SetupDialog.jsx';
 
 // The settings block at the top left, below the gear (Gear.jsx): the settings

@@ -1,5 +1,5 @@
-import { IconDevices, IconLibrary, IconLogin, IconLogout } from '../icons/music.jsx';
-import { t } from '../i18n.js';
+import { IconDevices, IconLibrary, IconLogin, IconLogout } from '../ground/icons/music.jsx';
+import { t } from '../ground/i18n.js';
 
 // The settings menu: playlists, devices and sign-out while signed in; the
 // sign-in button while signed out, or the waiting line and its cancel button

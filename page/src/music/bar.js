@@ -14,18 +14,8 @@ export const INITIAL_BAR = Object.freeze({
 
 export const TICK_MS = 1000;
 
-// Minutes, ":" and two-digit seconds. Seconds are rounded (halves up), and a
-// rounding that reaches 60 is carried into the minutes: 59 500 ms is 1:00.
-export function formatTime(ms) {
-  const total = Number.isFinite(ms) && ms > 0 ? ms : 0;
-  let minutes = Math.floor(total / 60000);
-  let seconds = Math.round((total % 60000) / 1000);
-  if (seconds === 60) {
-    minutes += 1;
-    seconds = 0;
-  }
-  return `${minutes}:${seconds < 10 ? '0' : ''}${seconds}`;
-}
+// How the bars write a time (ground/format.js).
+export { formatTime } from '../ground/format.js';
 
 // The shuffle button steps off → on → off; the smart mode (2) also goes off.
 export function nextShuffleMode(mode) {

@@ -2,10 +2,10 @@
 // the playlist opened, each list open or closed (never both), owned and
 // announced here. Only the answer for the list still wanted is shown: each
 // read has a run number, and a newer read or closing the list ends the old.
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import { PAGE_LIMIT, playBody, playlistEntries, readPages, trackEntries } from './playlists.js';
 import { refusalText } from './refusals.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const ALERT_PLAY_FAILED = t('Error al reproducir la cancion');
 export const TRACKS_FORBIDDEN = t(

@@ -3,7 +3,7 @@
 // the previous/play/next buttons, the sliders and shuffle. With a playable
 // SDK player the buttons act on it; otherwise they are Web API commands to
 // the account's active device (`control`, commands.js).
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import {
   INITIAL_BAR,
   advance,

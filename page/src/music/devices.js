@@ -3,7 +3,7 @@
 // command sent with ?device_id= of a known id still wakes it; so the last
 // device chosen here, or last seen playing, is kept in local storage and
 // offered even when the list leaves it out.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const DEVICE_KEY = 'spotify_device_id';
 

@@ -1,10 +1,10 @@
 // The page's real surroundings for the music panel: settings passed by the
 // native side, the command bridge, storage, timers, alerts, the window's
 // notes and visibility.
-import { invoke } from '../bridge.js';
+import { invoke } from '../ground/bridge.js';
 import { copyText } from './setup/clipboard.js';
 
-// `notes` is the window's note list (shell/notes.js); `tell` hands it the
+// `notes` is the window's note list (ground/notes.js); `tell` hands it the
 // messages that must not stop a run. `say` is the live region's.
 export function pageEnvironment({ notes, say = () => {} } = {}) {
   const settings = window.__corvane?.settings ?? {};

@@ -1,7 +1,7 @@
 // The music panel: the Spotify session, the playback poll, the player bar's
 // controls, the playlist browser and the device picker, wired together, with
 // no view code. Each piece of state has one owner that changes it and
-// announces every change itself (shell/announcer.js):
+// announces every change itself (ground/announcer.js):
 //
 //   owner                  state                          file
 //   panel.session          token, waiting sign-in,        session.js
@@ -27,10 +27,10 @@
 // Everything outside the page's own logic comes in through `env`, so tests
 // can run the panel with a fake clock, a fake fetch and fake storage. What the
 // person is told goes through `env.tell(text, { background })`, the window's
-// notes (shell/notes.js): never a box that stops a running timer.
+// notes (ground/notes.js): never a box that stops a running timer.
 import { createSession } from './session.js';
 import { createWebApi } from './webApi.js';
-import { createNotifier } from './refusals.js';
+import { createRefusalTeller } from './refusals.js';
 import { forgetDevice } from './devices.js';
 import { createPlayback } from './playback.js';
 import { createCommands } from './commands.js';
@@ -39,7 +39,7 @@ import { createPlaylistBrowser } from './browser.js';
 import { createDevicePicker } from './picker.js';
 import { createSoundtrackMusic } from './soundtrackMusic.js';
 import { createSpotifySetup } from './setup/setup.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export { ALERT_PLAY_FAILED, TRACKS_FORBIDDEN } from './browser.js';
 export const ALERT_BAD_API_URL = t(
@@ -50,7 +50,7 @@ export const ALERT_BAD_API_URL = t(
 export function createMusicPanel({ env, setSettings }) {
   // The set-up dialog hears the refusals that mean the application is set up wrong.
   let setup = null;
-  const notifier = createNotifier(env.tell, (kind) => setup?.takeRefusal(kind));
+  const notifier = createRefusalTeller(env.tell, (kind) => setup?.takeRefusal(kind));
   const api = createWebApi({
     baseUrl: env.settings.spotifyApiUrl,
     fetch: env.fetch,

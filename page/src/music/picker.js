@@ -2,7 +2,7 @@
 // devices, a note, and the command waiting for a device), owned and
 // announced here. A choice moves playback to that device and remembers it;
 // a command that found no device then runs there.
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import { aimedAt, deviceChoices, rememberDevice, rememberedDevice } from './devices.js';
 import { MESSAGES, refusalText, succeeded } from './refusals.js';
 

@@ -2,7 +2,7 @@
 // ({ id, name, type }) and the playing context's URI. Owns the poll (see
 // poller.js) and announces every change of what it saw; the bar's part of an
 // answer goes to `onPlaying(body)` (the controls own the bar).
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import { createPoller } from './poller.js';
 import { rememberDevice } from './devices.js';
 

@@ -2,7 +2,7 @@
 // text a person reads for each refusal. Spotify's error bodies look like
 // {"error":{"status":403,"message":"…","reason":"PREMIUM_REQUIRED"}}; some
 // refusals come as plain text instead, so both are read.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const MESSAGES = {
   premium: t(
@@ -100,10 +100,10 @@ export function retryAfterSeconds(header, now, fallback = 5) {
 // Tells a refusal kind once: the poll and the page's own background requests
 // run again and again, and must not show the same text every three seconds.
 // A person's click shows its refusal every time (`always`). `tell(text,
-// { background })` is the window's notes (shell/notes.js): what comes from the
+// { background })` is the window's notes (ground/notes.js): what comes from the
 // background is always a note, never a box that would stop a running timer.
 // `onShown(kind)` hears each refusal told.
-export function createNotifier(tell, onShown = () => {}) {
+export function createRefusalTeller(tell, onShown = () => {}) {
   const shown = new Set();
   return {
     show(kind, body, { always = false } = {}) {

@@ -5,7 +5,7 @@
 // No token and no token result is ever written to the console: log lines
 // carry error texts only, and the texts made here never quote the answer.
 
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 import { ALERT_SIGN_IN_AGAIN, createTokenRefresher } from './staySignedIn.js';
 import { CONSENT_KEY, REMINDED_KEY, consentFrom, takeReminder } from './signInLife.js';
 import {
@@ -15,29 +15,23 @@ import {
   recordFromTokenResult,
   tokenFacts,
 } from './tokenRecord.js';
-import { forgetFailedText, loginFailedText, notKeptText, setAsideText } from './sessionTexts.js';
-import { t } from '../i18n.js';
+import {
+  ALERT_BAD_CLIENT_ID,
+  ALERT_LOGIN_OK,
+  ALERT_NO_CLIENT_ID,
+  forgetFailedText,
+  loginFailedText,
+  notKeptText,
+  setAsideText,
+} from './sessionTexts.js';
+import { t } from '../ground/i18n.js';
 
 export const CANCELLED = 'Sign-in cancelled';
-
-// The sign-in alerts are English in the Spanish interface too; the error shown
-// after "Login Failed: " is the native side's own text and stays as given.
-export const ALERT_LOGIN_OK = t('Login Successful!');
-export const ALERT_NO_CLIENT_ID = t(
-  'Falta el identificador de cliente de Spotify (client id). Registre su propia aplicación en el panel de ' +
-    'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
-    'abrir Corvane, o compile con cmake -DCORVANE_SPOTIFY_CLIENT_ID=<client id>. El README (sección «Spotify») ' +
-    'explica los pasos.',
-);
-export const ALERT_BAD_CLIENT_ID = t(
-  'El identificador de cliente de Spotify configurado no es válido: debe tener 32 caracteres hexadecimales en ' +
-    'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.',
-);
 
 const CLIENT_ID = /^[0-9a-f]{32}$/;
 
 export { ALERT_SIGN_IN_AGAIN } from './staySignedIn.js';
-export { forgetFailedText, loginFailedText, notKeptText, setAsideText } from './sessionTexts.js';
+export * from './sessionTexts.js';
 
 // Refusal of the configured client id before any sign-in starts, or null.
 export function clientIdProblem(clientId) {

@@ -1,5 +1,20 @@
-// The session's texts about the kept sign-in and a failed sign-in (session.js).
-import { t } from '../i18n.js';
+// What the Spotify session (session.js) says: the sign-in's alerts, the notes
+// about the kept sign-in and a failed sign-in's alert, in the language shown.
+import { t } from '../ground/i18n.js';
+
+// The sign-in alerts are English in the Spanish interface too; the error shown
+// after "Login Failed: " is the native side's own text and stays as given.
+export const ALERT_LOGIN_OK = t('Login Successful!');
+export const ALERT_NO_CLIENT_ID = t(
+  'Falta el identificador de cliente de Spotify (client id). Registre su propia aplicación en el panel de ' +
+    'desarrollador de Spotify y ponga su client id en la variable de entorno CORVANE_SPOTIFY_CLIENT_ID antes de ' +
+    'abrir Corvane, o compile con cmake -DCORVANE_SPOTIFY_CLIENT_ID=<client id>. El README (sección «Spotify») ' +
+    'explica los pasos.',
+);
+export const ALERT_BAD_CLIENT_ID = t(
+  'El identificador de cliente de Spotify configurado no es válido: debe tener 32 caracteres hexadecimales en ' +
+    'minúsculas. Corríjalo en CORVANE_SPOTIFY_CLIENT_ID o en la opción de CMake del mismo nombre.',
+);
 
 export const notKeptText = (why) =>
   t(

@@ -3,7 +3,7 @@
 // side keeps that date with the refresh token and answers it with every token
 // (`consented_at`). The settings menu says until when the sign-in holds, and
 // in its last week a note suggests signing in again, at most once a day.
-import { language, t } from '../i18n.js';
+import { language, t } from '../ground/i18n.js';
 
 // The consent date (ms since the epoch) of the kept sign-in, as last answered.
 export const CONSENT_KEY = 'spotify_sign_in_consent';

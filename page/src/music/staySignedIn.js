@@ -6,7 +6,7 @@
 // sign-in (`stop()`) drops the answer of one still running, whatever it says:
 // it was asked with a refresh token the person has since replaced or
 // forgotten.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const REFRESH_AHEAD_MS = 5 * 60 * 1000;
 // Texts of the native side: the grant has ended, or nothing is kept.

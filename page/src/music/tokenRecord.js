@@ -3,7 +3,7 @@
 // what such a result says beyond the token. Texts made here never quote the
 // answer, so nothing of a token reaches an alert or the console.
 import { consentFrom } from './signInLife.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const TOKEN_KEY = 'spotify_token_data';
 // An older version stored the bare token under this key; it is only removed.

@@ -6,12 +6,12 @@ import {
   IconShuffle,
   IconSkipBack,
   IconSkipForward,
-} from '../icons/music.jsx';
-import { formatTime } from '../music/bar.js';
-import { useSubscription } from '../shell/useSubscription.js';
+} from '../ground/icons/music.jsx';
+import { formatTime } from '../ground/format.js';
+import { useSubscription } from '../ground/useSubscription.js';
 import { artUrl, artistsText, controlStates, lengthMs, positionMs } from './bar.js';
 import { refusalText } from './commands.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // The player bar for a player of this computer: title and artists, progress
 // and seeking, volume, shuffle and the three buttons, each drawn disabled

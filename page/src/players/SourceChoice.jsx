@@ -1,6 +1,6 @@
-import { useSubscription } from '../shell/useSubscription.js';
+import { useSubscription } from '../ground/useSubscription.js';
 import { SPOTIFY } from './source.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // The settings menu's choice of where the music comes from: Spotify and each
 // player running on this computer, by its name; a chosen player that is not

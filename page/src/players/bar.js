@@ -1,7 +1,7 @@
 // What the player bar shows of a player of this computer: plain functions on
 // the player as the native side describes it (README, "The music players on
 // the session bus").
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // The position in milliseconds at `now`: read at `positionAtMs`, running on
 // from there while the player plays, never past the track's end.

@@ -2,7 +2,7 @@
 // what their refusals mean to the person. The native side answers a refusal
 // with one of three texts: "player gone", "call refused: …" (what the player
 // said) and "read-only property: Volume" (or Shuffle).
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export function refusalKind(error) {
   const text = String(error);

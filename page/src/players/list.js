@@ -3,7 +3,7 @@
 // drawing, never at start-up), and from then on the window event
 // `corvane:players` tells every player appearing, changing and leaving. Kept
 // by bus name, in the order they were first seen.
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 
 export const PLAYERS_EVENT = 'corvane:players';
 

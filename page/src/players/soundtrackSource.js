@@ -4,7 +4,7 @@
 // The music is on this computer, so it always dips under the timer's tones,
 // unless the player's volume cannot be set.
 import { refusalText } from './commands.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const NOTE_NO_PLAYER = (name) =>
   t('{name} no está abierto: la rutina sigue sin música.', { name });

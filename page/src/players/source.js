@@ -6,7 +6,7 @@
 // choice, shown as not open, and is used again as soon as it appears. With
 // nothing chosen, not signed in to Spotify and exactly one player running,
 // that player is used without asking (and kept while this page is signed out).
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 
 export const SOURCE_KEY = 'corvane.musicSource';
 export const SPOTIFY = 'spotify';

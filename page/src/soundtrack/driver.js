@@ -3,7 +3,7 @@
 // to the music source's adapter (webApiSource.js for Spotify, or a player of
 // this computer) in order, one after the other (a pause must not overtake the
 // start it follows), on promises the timer never sees. A refusal is fed back to the rules and told in the window's
-// notes (shell/notes.js) under "Música de la rutina": a modal alert would stop
+// notes (ground/notes.js) under "Música de la rutina": a modal alert would stop
 // the page's script, and with it the timer's tones, until the person
 // dismissed it. The soundtrack keeps one note, which stays until dismissed or
 // the next run starts.
@@ -14,8 +14,8 @@
 import { IDLE, step } from './rules.js';
 import { readDip, writeDip } from './settings.js';
 import { createWebApiSoundtrack } from './webApiSource.js';
-import { createAnnouncer } from '../shell/announcer.js';
-import { t } from '../i18n.js';
+import { createAnnouncer } from '../ground/announcer.js';
+import { t } from '../ground/i18n.js';
 
 export const NOTE_TITLE = t('Música de la rutina');
 

@@ -48,11 +48,11 @@
 //                                      (or the player gone mid-run)
 //   { kind: 'cannotDip' }              a dip is due and the player's volume cannot be set
 
-import { COUNT_IN_BEEPS } from '../timer/model.js';
-import { playBody } from '../music/playlists.js';
-import { refusalText } from '../music/refusals.js';
-import { ALERT_PLAY_FAILED } from '../music/panel.js';
-import { t } from '../i18n.js';
+import { COUNT_IN_BEEPS } from '../routine/index.js';
+import { playBody } from '../music/part.js';
+import { refusalText } from '../music/part.js';
+import { ALERT_PLAY_FAILED } from '../music/part.js';
+import { t } from '../ground/i18n.js';
 
 export const NOTE_SIGNED_OUT = t(
   'Esta rutina tiene música, pero no hay una sesión de Spotify abierta. Inicie sesión en Spotify ' +

@@ -3,6 +3,7 @@
 // in local storage: it suits this computer's speakers, like the remembered
 // device. Dipping to 30 % keeps the music going without covering a beep; the
 // floor of 10 keeps quiet music from vanishing.
+import { keptSetting } from '../ground/keptSetting.js';
 
 export const DIP_KEY = 'corvane.musicDip';
 export const DEFAULT_DIP = Object.freeze({ percent: 30, floor: 10 });
@@ -24,21 +25,6 @@ export function cleanDip(value) {
   };
 }
 
-export function readDip(storage) {
-  try {
-    const text = storage.getItem(DIP_KEY);
-    return cleanDip(text ? JSON.parse(text) : null);
-  } catch {
-    return { ...DEFAULT_DIP };
-  }
-}
-
-export function writeDip(storage, dip) {
-  const clean = cleanDip(dip);
-  try {
-    storage.setItem(DIP_KEY, JSON.stringify(clean));
-  } catch (error) {
-    console.error('The music dip setting could not be kept:', error);
-  }
-  return clean;
-}
+const kept = keptSetting(DIP_KEY, cleanDip, 'The music dip setting could not be kept:');
+export const readDip = kept.read;
+export const writeDip = kept.write;

@@ -3,7 +3,7 @@
 // panel (music/soundtrackMusic.js). A start may need a device: the device
 // picker opens for it as for the player bar.
 import { NOTE_SIGNED_OUT, noteFor, requestFor } from './rules.js';
-import { succeeded } from '../music/refusals.js';
+import { succeeded } from '../music/part.js';
 
 // `perform` answers { ok: true } or { ok: false, kind, note, log }.
 export function createWebApiSoundtrack(music) {

@@ -2,7 +2,7 @@
 // by default), so changing the system clock during a run does not move it.
 // The clock is injectable so the timer can be driven by a fake clock in tests.
 
-import { twoDigits } from '../shell/format.js';
+import { twoDigits } from '../ground/format.js';
 
 const monotonicNow = () => performance.now();
 

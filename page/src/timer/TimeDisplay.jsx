@@ -1,4 +1,4 @@
-import { useSubscription } from '../shell/useSubscription.js';
+import { useSubscription } from '../ground/useSubscription.js';
 
 // The time display. It follows the timer's display feed on its own, so the
 // steps of a run redraw this one label and nothing else.

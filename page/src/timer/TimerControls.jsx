@@ -1,7 +1,7 @@
 import { TimeDisplay } from './TimeDisplay.jsx';
 import { HintedButton } from './HintedButton.jsx';
 import { buttonHints } from './buttonHints.js';
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 // The first timer button's text for the timer's caption ("Play" or "Pause",
 // the action its next press runs). Both words are the Spanish interface's own.

@@ -2,7 +2,7 @@
 // accessible description of a disabled Play, Reset, Siguiente or +30 s. A
 // first start shows an empty board and a cycle count of 0; these say what to
 // do about each.
-import { t } from '../i18n.js';
+import { t } from '../ground/i18n.js';
 
 export const HINT_NO_ENTRY = t(
   'El tablero está vacío: arrastre un item del catálogo o elija una plantilla.',

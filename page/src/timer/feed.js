@@ -1,4 +1,4 @@
-import { createAnnouncer } from '../shell/announcer.js';
+import { createAnnouncer } from '../ground/announcer.js';
 
 // A value with listeners; `set` tells them only about a change, and a new
 // listener hears the value at once.

@@ -1,4 +1,4 @@
-import { parseCycleText } from './fields.js';
+import { parseCycleText } from '../routine/index.js';
 
 // The timer's model (model.js) as the page draws it before the timer's engine
 // has come: idle, with what the cycle field and the count-in switch were set

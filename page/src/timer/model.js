@@ -15,22 +15,18 @@
 // one beep each (at 3, 2 and 1 s before it finishes), those that fall after
 // the entry's start.
 //
-// Within a run the person may move through the routine: skip the running
-// entry (it finishes now, with its tone, as if its time were up), give it 30 s
-// more (this run only), restart it, or go back to the one before when it has
-// only just started. The stopwatch never jumps: it keeps counting the time
-// actually spent in the cycle, which is what the training log counts.
-//
 // The model never touches the page: `entries` is the board's current list of
 // { minutes, seconds } field texts, read afresh on every call.
 
-import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/stopwatch.js';
-import { durationMs, hasEmptyField, parseCycleText } from './fields.js';
-import { t } from '../i18n.js';
+import { Stopwatch, displayText, IDLE_DISPLAY } from '../stopwatch/index.js';
+import { COUNT_IN_BEEPS, durationMs, hasEmptyField, parseCycleText } from '../routine/index.js';
+import { t } from '../ground/i18n.js';
+import { extend, previous, restorePaused, skip } from './moves.js';
+import { tick } from './tick.js';
 
+export { COUNT_IN_BEEPS };
 export const TICK_MS = 50;
 export const MIN_FINISH_GAP_MS = 50;
-export const COUNT_IN_BEEPS = 3;
 export const RUNNING_BORDER = '#ff9f6bff';
 export const FINISHED_BORDER = 'green';
 export const IDLE_BORDER = 'transparent';
@@ -119,38 +115,22 @@ export class IntervalTimer {
     return inRun && this.cyclesLeft > 0 && this.index < entries.length;
   }
 
-  // Next: the running entry finishes on the next tick, as if its time were up
-  // now (its tone, the next entry, a cycle end or the end). Answers
-  // { accepted } or { refused } when there is nothing to skip.
+  // Next, +30 s and Previous (moves.js); each answers { accepted } or { refused }.
   skip(entries) {
-    if (!this.canMove(entries)) return { refused: true };
-    const atMs = this.stopwatch.ms();
-    this.extraMs = Math.min(this.extraMs, atMs - this.#plannedDueMs(entries));
-    this.skipped = true;
-    return { accepted: true };
+    return skip(this, entries);
   }
 
-  // +30 s: the running entry lasts `ms` longer, for this run only.
   extend(entries, ms = EXTEND_MS) {
-    if (!this.canMove(entries)) return { refused: true };
-    this.extraMs += ms;
-    return { accepted: true };
+    return extend(this, entries, ms);
   }
 
-  // Previous: the running entry starts again from its full duration, or,
-  // within JUST_STARTED_MS of its start and with an entry before it in this
-  // cycle, that one does. The time already spent stays counted.
   previous(entries) {
-    if (!this.canMove(entries)) return { refused: true };
-    const atMs = this.stopwatch.ms();
-    if (atMs - this.startMs < JUST_STARTED_MS && this.index > 0) this.index -= 1;
-    this.startMs = atMs;
-    this.extraMs = 0;
-    this.skipped = false;
-    this.lastBeepMs = -Infinity;
-    this.restarts += 1;
-    this.display = displayText(atMs);
-    return { accepted: true };
+    return previous(this, entries);
+  }
+
+  // Puts back, paused, a run that a page loaded again had kept (moves.js).
+  restorePaused(run, entries) {
+    return restorePaused(this, run, entries);
   }
 
   // When the running entry finishes on its own duration, before any change.
@@ -183,38 +163,6 @@ export class IntervalTimer {
     this.ticking = true;
   }
 
-  // Puts back, paused, a run that a page loaded again had kept (runRecord.js):
-  // `cyclesLeft` (the cycle it was in), the entry `index`, when it started
-  // (`startMs`) and what +30 s or Next changed (`extraMs`), and the time into
-  // the cycle (`atMs`), all as this model had them. Only a stopped timer takes
-  // it; answers whether it did.
-  restorePaused({ cyclesLeft, index, startMs, extraMs, atMs }, entries) {
-    const whole = (n, max) => Number.isInteger(n) && n >= 0 && n <= max;
-    const valid =
-      this.phase === 'idle' &&
-      whole(cyclesLeft, this.cycleCount ?? 0) &&
-      cyclesLeft > 0 &&
-      whole(index, entries.length) &&
-      [startMs, extraMs, atMs].every(Number.isFinite) &&
-      startMs >= 0 &&
-      atMs >= startMs;
-    if (!valid) return false;
-    this.stopwatch.clear();
-    this.stopwatch.start(atMs);
-    this.stopwatch.pause();
-    this.phase = 'paused';
-    this.caption = 'Play';
-    this.cyclesLeft = cyclesLeft;
-    this.index = index;
-    this.startMs = startMs;
-    this.extraMs = extraMs;
-    this.skipped = false;
-    this.lastBeepMs = atMs; // the count-in beeps before the pause are not given again
-    this.ticking = true;
-    this.display = displayText(atMs);
-    return true;
-  }
-
   // Pauses a running routine at the clock time `at` (not later than now), as
   // the Pause button would have then: for a machine that went to sleep, so
   // the sleep is not counted. Answers whether it paused.
@@ -240,73 +188,7 @@ export class IntervalTimer {
   //   { type: 'cycle', cyclesLeft }                a cycle ended
   //   { type: 'routine' }                          the run finished
   tick(entries) {
-    if (!this.ticking) return [];
-    const events = [];
-    const sw = this.stopwatch;
-    if (this.cyclesLeft > 0) {
-      if (this.index < entries.length) {
-        const dueMs = this.dueMs(entries);
-        const atMs = sw.ms();
-        if (atMs >= dueMs) {
-          if (this.now() >= this.lastFinishAt + MIN_FINISH_GAP_MS) {
-            const { skipped } = this;
-            this.skipped = false;
-            this.lastFinishAt = this.now();
-            this.startMs = dueMs;
-            this.extraMs = 0;
-            this.index += 1;
-            this.lastBeepMs = -Infinity;
-            let tone = 'entry';
-            if (this.index >= entries.length) tone = this.cyclesLeft === 1 ? 'routine' : 'cycle';
-            const event = { type: 'entry', index: this.index - 1, dueMs, atMs, tone };
-            events.push(skipped ? { ...event, skipped } : event);
-          }
-        } else {
-          const beepMs = this.#beepDue(dueMs, atMs);
-          if (beepMs !== null) {
-            this.lastBeepMs = beepMs;
-            events.push({
-              type: 'beep',
-              index: this.index,
-              left: Math.round((dueMs - beepMs) / 1000),
-              beepMs,
-              atMs,
-            });
-          }
-        }
-      } else {
-        const wasPaused = sw.isPaused;
-        // The new cycle began at the last entry's finish, not at this tick,
-        // which a busy page delivers late: the time since that finish is
-        // carried into the new cycle, so lateness never adds up over cycles.
-        const carriedMs = Math.max(0, sw.ms() - this.startMs);
-        this.index = 0;
-        this.startMs = 0;
-        this.extraMs = 0;
-        this.lastBeepMs = -Infinity;
-        sw.stop();
-        sw.start(carriedMs);
-        if (wasPaused) sw.pause();
-        this.cyclesLeft -= 1;
-        events.push({ type: 'cycle', cyclesLeft: this.cyclesLeft });
-      }
-    } else {
-      sw.clear();
-      this.phase = 'finished';
-      this.caption = 'Play';
-      this.ticking = false;
-      events.push({ type: 'routine' });
-    }
-    // The display keeps its last text once the stopwatch is cleared.
-    if (sw.isStarted) {
-      this.display = displayText(sw.ms());
-    } else {
-      this.index = 0;
-      this.startMs = 0;
-      this.extraMs = 0;
-      this.ticking = false;
-    }
-    return events;
+    return tick(this, entries);
   }
 
   // How long until the next tick has work to do, in ms: 0 when a finish, cycle
@@ -340,7 +222,8 @@ export class IntervalTimer {
 
   // The latest beep time already reached, if any (one beep per tick; beeps
   // missed while the page was stalled are not made up).
-  #beepDue(dueMs, atMs) {
+  // The latest count-in beep reached by `atMs`, or null (stopwatch time).
+  beepDue(dueMs, atMs) {
     const reached = this.#beepTimes(dueMs).filter((t) => t <= atMs);
     return reached.length > 0 ? reached[reached.length - 1] : null;
   }

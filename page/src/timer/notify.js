@@ -4,8 +4,8 @@
 // previous one (same tag), so they do not pile up.
 
 import { APP_NAME, windowTitle } from './title.js';
-import { durationMs } from './fields.js';
-import { t, tn } from '../i18n.js';
+import { durationMs } from '../routine/index.js';
+import { t, tn } from '../ground/i18n.js';
 
 const TAG = 'corvane-timer';
 const NOTIFICATION_ICON = '/notification-icon.png';

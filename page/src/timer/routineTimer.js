@@ -43,21 +43,10 @@ import { createSound, WARM_LEAD_MS } from './sound.js';
 import { createSoundPlan, cycleOf } from './soundPlan.js';
 import { createTimerLog } from './debug.js';
 import { createFeed } from './feed.js';
-import { sleepNoteText, titleFor } from './title.js';
+import { sleepNoteText } from './title.js';
+import { browser, createRunMirror } from './runMirror.js';
 import { createNotifier } from './notify.js';
-import { invoke } from '../bridge.js';
-import { createAnnouncer } from '../shell/announcer.js';
-
-// Everything outside the page's logic can be replaced, for tests.
-const browser = {
-  hidden: () => document.hidden,
-  setTitle: (text) => {
-    document.title = text;
-  },
-  alert: (text) => window.alert(text),
-  keepAwake: (awake) => invoke('keep_screen_awake', { awake }),
-  later: (fn) => setTimeout(fn, 0),
-};
+import { createAnnouncer } from '../ground/announcer.js';
 
 export function createRoutineTimer({
   getEntries,
@@ -77,35 +66,15 @@ export function createRoutineTimer({
   display ??= createFeed(model.display);
   const { subscribe, announce } = announcer;
   let log = null;
-  let title = null;
-  let awake = false;
-  let inRun = false;
   let heldSleepNote = null; // said when the desktop says the machine woke
   const plan = createSoundPlan({ sound, voice, now: model.now });
 
-  const followRun = () => {
-    const now = model.phase === 'running' || model.phase === 'paused';
-    if (now === inRun) return;
-    inRun = now;
-    reactions().onRunning?.(now);
-  };
-
-  // The native side holds the screen awake exactly while the routine runs:
-  // not paused, not idle after Reset, not finished.
-  const keepAwake = () => {
-    const wanted = model.phase === 'running';
-    if (wanted === awake) return;
-    awake = wanted;
-    page.keepAwake(wanted).catch((error) => console.error('Screen awake:', error));
-  };
-
-  const showTitle = () => {
-    const text = titleFor(model.current(getEntries()), getEntries());
-    if (text !== title) {
-      title = text;
-      page.setTitle(text);
-    }
-  };
+  const { followRun, keepAwake, showTitle } = createRunMirror({
+    model,
+    getEntries,
+    page,
+    reactions,
+  });
 
   // The output runs while a sound is near (see sound.js), and the sounds
   // within soundPlan.js's lead are scheduled on the audio clock.
@@ -233,7 +202,7 @@ export function createRoutineTimer({
     },
 
     pressReset() {
-      console.log('Play button clicked');
+      console.log('Reset button clicked');
       const cycleMs = model.stopwatch.ms();
       if (!accepted(runner.pressReset())) return;
       reactions().onRunReset?.(cycleMs);

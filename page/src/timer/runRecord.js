@@ -17,12 +17,12 @@
 //     board: { entries: [{ name, minutes, seconds }], cycles },  the board it ran
 //     cyclesLeft, index, startMs, extraMs, atMs,  the timer's run (model.js)
 //     paused, at: ms since the epoch when written,
-//     log: the training log's count of the run (log/run.js), or null }
+//     log: the training log's count of the run (routine/run.js), or null }
 
-import { durationMs } from './fields.js';
+import { durationMs } from '../routine/index.js';
 import { entryAndTimeLeft } from './title.js';
-import { createRunTracker } from '../log/run.js';
-import { t } from '../i18n.js';
+import { createRunTracker } from '../routine/part.js';
+import { t } from '../ground/i18n.js';
 
 export const RUN_RECORD_KEY = 'corvane.run';
 const FORMAT = 1;
@@ -136,7 +136,7 @@ function restoredText(current, entries) {
 
 // Puts back the run an earlier page kept, then keeps the record of this page's
 // runs. `timer` is the page's routine timer (routineTimer.js) with the board
-// in place; `tracker()` the training log's follower of runs (log/run.js);
+// in place; `tracker()` the training log's follower of runs (routine/run.js);
 // `recordRun(summary, board)` logs a run of `board`; `notes` the window's
 // notes. Answers the function that stops keeping the record.
 export function keepRun({

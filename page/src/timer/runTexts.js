@@ -1,9 +1,9 @@
-// What the page's live region says (LiveRegion.jsx) about a run: its
+// What the page's live region says (app/LiveRegionView.jsx) about a run: its
 // changes as a screen reader should hear them. Plain functions of the timer's
 // events and the board's entries; every text is in RUN_TEXT, in the language
-// shown. Comes with the timer's engine (later.js).
-import { durationMs } from './fields.js';
-import { t, tn } from '../i18n.js';
+// shown. Comes with the timer's engine (app/parts/timer.js).
+import { durationMs } from '../routine/index.js';
+import { t, tn } from '../ground/i18n.js';
 
 export const RUN_TEXT = {
   seconds: (n) => tn('{n} segundo', '{n} segundos', n),

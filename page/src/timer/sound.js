@@ -29,28 +29,13 @@
 //
 // Sound can fail (no audio device, a context that cannot be made, a node that
 // throws): every failure is logged once and swallowed; timing never depends on it.
+import { PATTERNS, handle, patternMs, startPattern } from './tones.js';
 
-export const PATTERNS = {
-  entry: [{ at: 0, freq: 880, dur: 0.18 }],
-  cycle: [
-    { at: 0, freq: 660, dur: 0.16 },
-    { at: 0.2, freq: 990, dur: 0.26 },
-  ],
-  routine: [
-    { at: 0, freq: 523.25, dur: 0.16 },
-    { at: 0.2, freq: 659.25, dur: 0.16 },
-    { at: 0.4, freq: 783.99, dur: 0.5 },
-  ],
-  beep: [{ at: 0, freq: 440, dur: 0.07, gain: 0.2 }],
-  // Inaudible: runs the tone path once ahead of time, so the first real tone
-  // does not pay for setting it up.
-  warm: [{ at: 0, freq: 440, dur: 0.05, gain: 0.00002 }],
-};
+export { PATTERNS, patternMs };
 
 export const WARM_LEAD_MS = 3000;
 export const TAIL_MS = 1200;
 export const WARM_UP_MS = 3000;
-const PEAK_GAIN = 0.3;
 export const STEADY_SPAN_MS = 150;
 export const STEADY_TOLERANCE_MS = 60;
 const READINGS_MS = 1500;
@@ -60,12 +45,6 @@ function browserContext() {
   if (!Ctor) throw new Error('this web view has no Web Audio');
   return new Ctor();
 }
-
-// How long a pattern sounds, in ms.
-export const patternMs = (kind) => {
-  const notes = PATTERNS[kind] ?? PATTERNS.entry;
-  return Math.max(...notes.map((n) => n.at + n.dur)) * 1000;
-};
 
 // `makeContext`, `now` and the timer functions stand in for the browser's in tests.
 export function createSound({
@@ -190,44 +169,23 @@ export function createSound({
     return Math.max(c.currentTime, (at + off) / 1000);
   }
 
-  // A handle on sources started at `t0` (audio clock): cancel() silences them
-  // if they have not started yet, and answers whether it did.
-  function handle(c, sources, t0) {
-    return {
-      at: t0,
-      cancel() {
-        if (c.currentTime >= t0) return false;
-        for (const source of sources) {
-          try {
-            source.stop();
-            source.disconnect();
-          } catch (error) {
-            report('cancel', error);
-          }
-        }
-        return true;
-      },
-    };
-  }
-
-  function startPattern(c, kind, t0) {
-    const notes = PATTERNS[kind] ?? PATTERNS.entry;
-    const sources = [];
-    for (const note of notes) {
-      const osc = c.createOscillator();
-      const gain = c.createGain();
-      const start = t0 + note.at;
-      osc.type = 'sine';
-      osc.frequency.value = note.freq;
-      gain.gain.setValueAtTime(0.0001, start);
-      gain.gain.exponentialRampToValueAtTime(note.gain ?? PEAK_GAIN, start + 0.01);
-      gain.gain.exponentialRampToValueAtTime(0.0001, start + note.dur);
-      osc.connect(gain).connect(c.destination);
-      osc.start(start);
-      osc.stop(start + note.dur + 0.02);
-      sources.push(osc);
+  // Starts what `start(c, t0)` starts (answering its sources) at `at` on the
+  // page's clock, holding the output `holdMs` from then; answers a handle, or
+  // null (see playAt).
+  function scheduled(at, anyway, holdMs, start) {
+    const c = context();
+    if (!c) return null;
+    try {
+      resume(c);
+      const t0 = audioTime(c, at, anyway);
+      if (t0 === null) return null;
+      const sources = start(c, t0);
+      busyTill(Math.max(at, now()) + holdMs);
+      return handle(c, sources, t0, report);
+    } catch (error) {
+      report('playback', error);
+      return null;
     }
-    return sources;
   }
 
   return {
@@ -305,41 +263,21 @@ export function createSound({
     // null without sound, when it failed, or while the audio clock is not
     // steady yet (unless `anyway`: then as near `at` as it can).
     playAt(kind, at, { anyway = false } = {}) {
-      const c = context();
-      if (!c) return null;
-      try {
-        resume(c);
-        const t0 = audioTime(c, at, anyway);
-        if (t0 === null) return null;
-        const sources = startPattern(c, kind, t0);
-        busyTill(Math.max(at, now()) + Math.max(patternMs(kind) + 100, TAIL_MS));
-        return handle(c, sources, t0);
-      } catch (error) {
-        report('playback', error);
-        return null;
-      }
+      const holdMs = Math.max(patternMs(kind) + 100, TAIL_MS);
+      return scheduled(at, anyway, holdMs, (c, t0) => startPattern(c, kind, t0));
     },
 
     // The same for decoded audio (a spoken cue), at `gain`.
     playBufferAt(buffer, at, { gain = 1, anyway = false } = {}) {
-      const c = context();
-      if (!c) return null;
-      try {
-        resume(c);
-        const t0 = audioTime(c, at, anyway);
-        if (t0 === null) return null;
+      return scheduled(at, anyway, buffer.duration * 1000 + TAIL_MS, (c, t0) => {
         const source = c.createBufferSource();
         source.buffer = buffer;
         const level = c.createGain();
         level.gain.value = gain;
         source.connect(level).connect(c.destination);
         source.start(t0);
-        busyTill(Math.max(at, now()) + buffer.duration * 1000 + TAIL_MS);
-        return handle(c, [source], t0);
-      } catch (error) {
-        report('playback', error);
-        return null;
-      }
+        return [source];
+      });
     },
   };
 }

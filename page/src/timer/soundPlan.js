@@ -27,10 +27,10 @@
 // half() whether "Mitad" is said, audio(text) its decoded audio or null when
 // not ready }.
 
-import { durationMs } from './fields.js';
+import { durationMs } from '../routine/index.js';
 import { MIN_FINISH_GAP_MS } from './model.js';
 import { patternMs } from './sound.js';
-import { finishPhrase, HALF_PHRASE, saysHalf, startPhrase } from '../coach/phrases.js';
+import { finishPhrase, HALF_PHRASE, saysHalf, startPhrase } from '../routine/part.js';
 
 // How far ahead a sound is handed to the audio clock: more than a busy page's
 // late tick, less than a person's reaction to Pause.

@@ -2,8 +2,8 @@
 // entry and the time left until it finishes, so the run can be followed from
 // the task bar; otherwise it is the application's name.
 
-import { twoDigits } from '../shell/format.js';
-import { t } from '../i18n.js';
+import { twoDigits } from '../ground/format.js';
+import { t } from '../ground/i18n.js';
 
 export const APP_NAME = 'Corvane';
 

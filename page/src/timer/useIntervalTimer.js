@@ -2,9 +2,9 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 import { createIdleModel } from './idleModel.js';
 import { createFeed } from './feed.js';
 import { shortcutFor } from './shortcuts.js';
-import { useSubscription } from '../shell/useSubscription.js';
-import { createAnnouncer } from '../shell/announcer.js';
-import { standIn } from '../shell/later.js';
+import { useSubscription } from '../ground/useSubscription.js';
+import { createAnnouncer } from '../ground/announcer.js';
+import { standIn } from '../ground/later.js';
 
 // The desktop's word that the machine is about to sleep ({ sleeping: true })
 // or has woken ({ sleeping: false }), dispatched on the window.
@@ -18,7 +18,7 @@ export const SLEEP_EVENT = 'corvane:sleep';
 // tell, onSleepNote; see routineTimer.js), the latest given always used.
 //
 // The timer's engine (routineTimer.js and what it drives: the ticker, the
-// sounds) is a later part of the page (`engine`, shell/later.js, a module
+// sounds) is a later part of the page (`engine`, ground/later.js, a module
 // answering createRoutineTimer): the controls and the board draw from an
 // idle model (idleModel.js) before it has come. Until then a press (a click,
 // a shortcut) is kept and run, in order, as soon as it has, and the cycle

@@ -1,6 +1,6 @@
-import { useSubscription } from '../../shell/useSubscription.js';
-import { DialogForm } from '../../shell/DialogForm.jsx';
-import { t } from '../../i18n.js';
+import { useSubscription } from '../../ground/useSubscription.js';
+import { DialogForm } from '../../ground/DialogForm.jsx';
+import { t } from '../../ground/i18n.js';
 import { REDIRECT_URI } from './clientId.js';
 import { SETUP_PROBLEMS } from './problems.js';
 

@@ -1,6 +1,6 @@
 // The Spotify application's client id as a person types it, and the
 // addresses the set-up dialog gives.
-import { t, tn } from '../../i18n.js';
+import { t, tn } from '../../ground/i18n.js';
 
 export const REDIRECT_URI = 'http://127.0.0.1:8888/callback';
 export const DASHBOARD_URL = 'https://developer.spotify.com/dashboard';

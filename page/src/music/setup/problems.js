@@ -9,7 +9,7 @@
 // registered in the Developer Dashboard") or without Premium ("Premium
 // required", reason PREMIUM_REQUIRED; "Active premium subscription required
 // for the owner of the app").
-import { t } from '../../i18n.js';
+import { t } from '../../ground/i18n.js';
 
 export const SETUP_PROBLEMS = {
   missing: t(

@@ -6,8 +6,8 @@
 // `forget_spotify_app` change. The dialog opens for a sign-in without a usable
 // client id, for refusals that mean the application is set up wrong
 // (problems.js), and for a sign-in that waits long for the browser.
-import { createAnnouncer } from '../../shell/announcer.js';
-import { t } from '../../i18n.js';
+import { createAnnouncer } from '../../ground/announcer.js';
+import { t } from '../../ground/i18n.js';
 import {
   DASHBOARD_URL,
   REDIRECT_URI,

@@ -1,0 +1,2 @@
+// The form that adds an item, loaded after the first drawing.
+export { AddItemForm } from './AddItemForm.jsx';

@@ -1,0 +1,3 @@
+// The training log's buttons and view block.
+export { TrainingLogBlock } from './TrainingLogBlock.jsx';
+export { createEarlyRead } from './earlyRead.js';

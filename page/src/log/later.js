@@ -1,4 +1,0 @@
-// The training log and its view: a chunk the page imports after its first
-// drawing (shell/later.js).
-export { createTrainingLog } from './store.js';
-export { TrainingLogPanel } from './TrainingLogPanel.jsx';
