@@ -143,6 +143,7 @@ export function fakeEnv({ routes = {}, stored = {}, settings = {}, decrypts = fa
     // routine runs; env.told() lists the notes shown.
     notes: null,
     tell: (text, options) => env.notes.tell(text, options),
+    runGoing: () => env.notes.running,
     told: () => env.notes.list.map((n) => n.text),
     console: {
       log: (...a) => env.logs.push(a.map(String).join(' ')),

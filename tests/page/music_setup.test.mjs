@@ -239,6 +239,19 @@ test('a Web API refusal of an unregistered account opens the dialog once, beside
   assert.equal(env.told().filter((text) => /User Management/.test(text)).length, 1);
 });
 
+test('while a routine runs, the refusal stays a note: no dialog covers the timer', async () => {
+  const { env, panel, setup } = start({ app: { clientId: ID, from: 'settings' } });
+  env.api.routes['GET /v1/me/player'] = refusal(
+    403,
+    'User not registered in the Developer Dashboard',
+  );
+  env.notes.setRunning(true);
+  await panel.handleSpotifyLogin();
+  await env.clock.advance(3_500);
+  assert.equal(setup.open, false);
+  assert.equal(env.told().filter((text) => /User Management/.test(text)).length, 1);
+});
+
 test('a sign-in that waits long shows the hints for what the browser may say; its end clears them', async () => {
   const answer = deferred();
   const { env, panel, setup } = start({

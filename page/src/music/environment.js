@@ -33,6 +33,8 @@ export function pageEnvironment({ notes, say = () => {} } = {}) {
     },
     alert: (text) => window.alert(text),
     tell: (text, options) => (notes ? notes.tell(text, options) : window.alert(text)),
+    // Whether a routine runs now (the notes follow the timer's running flag).
+    runGoing: () => Boolean(notes?.running),
     console: window.console,
     say,
     copyText: (text) => copyText(text),

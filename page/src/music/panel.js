@@ -48,9 +48,14 @@ export const ALERT_BAD_API_URL = t(
 );
 
 export function createMusicPanel({ env, setSettings }) {
-  // The set-up dialog hears the refusals that mean the application is set up wrong.
+  // The set-up dialog hears the refusals that mean the application is set up
+  // wrong; one from the background while a routine runs stays a note, so no
+  // dialog covers the timer's controls mid-run.
   let setup = null;
-  const notifier = createRefusalTeller(env.tell, (kind) => setup?.takeRefusal(kind));
+  const notifier = createRefusalTeller(env.tell, (kind, { background }) => {
+    if (background && env.runGoing?.()) return;
+    setup?.takeRefusal(kind);
+  });
   const api = createWebApi({
     baseUrl: env.settings.spotifyApiUrl,
     fetch: env.fetch,

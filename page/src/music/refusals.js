@@ -102,7 +102,7 @@ export function retryAfterSeconds(header, now, fallback = 5) {
 // A person's click shows its refusal every time (`always`). `tell(text,
 // { background })` is the window's notes (ground/notes.js): what comes from the
 // background is always a note, never a box that would stop a running timer.
-// `onShown(kind)` hears each refusal told.
+// `onShown(kind, { background })` hears each refusal told.
 export function createRefusalTeller(tell, onShown = () => {}) {
   const shown = new Set();
   return {
@@ -110,7 +110,7 @@ export function createRefusalTeller(tell, onShown = () => {}) {
       if (!always && shown.has(kind)) return;
       shown.add(kind);
       tell(refusalText(kind, body), { background: !always });
-      onShown(kind);
+      onShown(kind, { background: !always });
     },
     reset() {
       shown.clear();
