@@ -27,8 +27,7 @@ class Shell {
  public:
   // `launch` is what the command line asks of the window (or of the one
   // already running) besides opening it.
-  explicit Shell(const Context& context, LaunchRequest launch = {})
-      : context_(context), launch_(std::move(launch)) {}
+  explicit Shell(const Context& context, LaunchRequest launch = {}) : context_(context), launch_(std::move(launch)) {}
 
   // Creates the window "main", loads the start page, runs the setup hook, then
   // runs the event loop until the window closes. A text says why the application

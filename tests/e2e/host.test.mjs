@@ -208,7 +208,8 @@ describe('data folder', () => {
 });
 
 describe('window size and scale', () => {
-  // Arguments change nothing: GTK must not take --display or --help.
+  // GTK's own options (--display) are never taken: the command line is the
+  // application's (tests/native/command_line_test.cpp refuses them).
   for (const { scale, initial, shrunk } of [
     { scale: '1', initial: [1024, 768], shrunk: [1024, 768] },
     { scale: '2', initial: [2048, 1536], shrunk: [1200, 800] },
@@ -216,7 +217,6 @@ describe('window size and scale', () => {
     test(`at scale ${scale} the window opens at ${initial} and keeps a minimum of 1024x768 physical pixels`, async () => {
       const app = await startApp({
         env: { GDK_SCALE: scale },
-        args: ['--help', '--display=:4242', 'extra'],
       });
       try {
         assert.deepEqual(await app.invoke('get_window_size', {}), { ok: true, value: initial });
