@@ -197,12 +197,15 @@ describe('a crash of the page mid-run', () => {
 
     // One record of the whole run: both entries, the 16 s of the cycle.
     const log = path.join(dirs.data, 'com.corvane.app', 'training-log.jsonl');
+    // Waits for a record: an empty list is no answer yet (the write is the
+    // run's last step and comes later on a busy machine).
     const records = await waitFor(
-      async () =>
-        (await readFile(log, 'utf8').catch(() => ''))
+      async () => {
+        const lines = (await readFile(log, 'utf8').catch(() => ''))
           .split('\n')
-          .filter((line) => line.trim() !== '')
-          .map((line) => JSON.parse(line)),
+          .filter((line) => line.trim() !== '');
+        return lines.length > 0 ? lines.map((line) => JSON.parse(line)) : null;
+      },
       10000,
       'the training log',
     );
